@@ -1,0 +1,65 @@
+// velmora-cli: the window's calculation from a terminal, for scripts and for people who
+// size photos by the folder.
+#include "decimal_text.h"
+#include "print_size.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+const char kUsageText[] =
+    "usage: velmora-cli DPI WIDTH HEIGHT\n"
+    "       velmora-cli --help\n"
+    "\n"
+    "Prints the print size of a photo of WIDTH x HEIGHT pixels at DPI dots per inch:\n"
+    "the size in whole centimetres, the precise size, the size at twice the resolution\n"
+    "and the megapixel count, one per line. Numbers are read and written with the\n"
+    "decimal separator of the current locale (LC_ALL, LC_NUMERIC, LANG).\n";
+
+void printLine(const std::string &line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void printFailure(const std::string &message)
+{
+    const std::string line = "velmora-cli: " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int calculate(std::string_view dpi, std::string_view width, std::string_view height)
+{
+    const velmora::Separators separators = velmora::ReadLocaleSeparators();
+    try {
+        velmora::ComputePrintSizeReport(dpi, width, height, separators,
+                                        [](velmora::ReportLine, const std::string &text) { printLine(text); });
+    } catch (const velmora::Exception &failure) {
+        printFailure(failure.message());
+        return kFailed;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--help") {
+        std::fputs(kUsageText, stdout);
+        return 0;
+    }
+    if (args.size() != 3) {
+        std::fputs(kUsageText, stderr);
+        return kUsage;
+    }
+    return calculate(args[0], args[1], args[2]);
+}

@@ -1,0 +1,157 @@
+#include "print_size.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+const Separators kPoint{U'.', U','};
+const Separators kComma{U',', U'\u00a0'};
+
+std::string sizeLine(const std::string &w, const std::string &h)
+{
+    return "Размер печатаемого снимка: " + w + " см x " + h + " см";
+}
+std::string preciseLine(const std::string &w, const std::string &h)
+{
+    return "Точнее: " + w + " см x " + h + " см";
+}
+std::string doubleLine(const std::string &dpi, const std::string &w, const std::string &h)
+{
+    return "Размер снимка при dpi " + dpi + " составит: " + w + " см x " + h + " см";
+}
+std::string caption(const std::string &mp) { return "  Мегапиксели: " + mp; }
+
+struct ReportCase {
+    const char *dpi, *width, *height;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const ReportCase &c, std::ostream *os) { *os << c.dpi << ' ' << c.width << ' ' << c.height; }
+
+class PrintSize : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(PrintSize, ProducesTheFourLines)
+{
+    const ReportCase &c = GetParam();
+    const PrintSizeReport r = ComputePrintSizeReport(c.dpi, c.width, c.height, kPoint);
+    EXPECT_EQ((std::vector<std::string>{r.sizeLine, r.preciseLine, r.doubleResolutionLine, r.megapixelCaption}),
+              c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrintSize,
+    testing::Values(
+        ReportCase{"300", "2048", "1536",
+                   {sizeLine("17", "13"), preciseLine("17.3397333333333", "13.0048"),
+                    doubleLine("600", "8", "6"), caption("3.145728")}},
+        ReportCase{"72", "4000", "3000",
+                   {sizeLine("141", "105"), preciseLine("141.111111111111", "105.833333333333"),
+                    doubleLine("144", "70", "52"), caption("12")}},
+        ReportCase{"96", "640", "480",
+                   {sizeLine("16", "12"), preciseLine("16.9333333333333", "12.7"),
+                    doubleLine("192", "8", "6"), caption("0.3072")}},
+        ReportCase{"240", "3264", "2448",
+                   {sizeLine("34", "25"), preciseLine("34.544", "25.908"),
+                    doubleLine("480", "17", "12"), caption("7.990272")}},
+        ReportCase{"3", "1", "1",
+                   {sizeLine("0", "0"), preciseLine("0.846666666666667", "0.846666666666667"),
+                    doubleLine("6", "0", "0"), caption("1E-6")}},
+        // Cut toward zero on the negative side too; the megapixels ignore the dpi.
+        ReportCase{"-300", "2048", "1536",
+                   {sizeLine("-17", "-13"), preciseLine("-17.3397333333333", "-13.0048"),
+                    doubleLine("-600", "-8", "-6"), caption("3.145728")}},
+        ReportCase{"300", "0", "1536",
+                   {sizeLine("0", "13"), preciseLine("0", "13.0048"), doubleLine("600", "0", "6"),
+                    caption("0")}},
+        ReportCase{"-300", "0", "-3",
+                   {sizeLine("0", "0"), preciseLine("0", "0.0254"), doubleLine("-600", "0", "0"),
+                    caption("0")}},
+        // Exactly whole figures stored a hair low still cut to the number the precise line shows.
+        ReportCase{"127", "350", "700",
+                   {sizeLine("7", "14"), preciseLine("7", "14"), doubleLine("254", "3", "7"),
+                    caption("0.245")}},
+        ReportCase{"2.54", "1", "3",
+                   {sizeLine("1", "3"), preciseLine("1", "3"), doubleLine("5.08", "0", "1"),
+                    caption("3E-6")}}));
+
+TEST(PrintSizeCommaLocale, InitialTexts)
+{
+    const PrintSizeReport r = ComputePrintSizeReport("300", "2048", "1536", kComma);
+    EXPECT_EQ(r.preciseLine, preciseLine("17,3397333333333", "13,0048"));
+    EXPECT_EQ(r.megapixelCaption, caption("3,145728"));
+    const PrintSizeReport half = ComputePrintSizeReport("72,5", "1000", "1000", kComma);
+    EXPECT_EQ(half.preciseLine, preciseLine("35,0344827586207", "35,0344827586207"));
+}
+
+// Runs a calculation, keeping the lines produced before any failure.
+struct Outcome {
+    std::vector<std::string> lines;
+    std::string failure;
+};
+
+template <typename Failure>
+Outcome runExpectingFailure(const char *dpi, const char *width, const char *height)
+{
+    Outcome run;
+    try {
+        ComputePrintSizeReport(dpi, width, height, kPoint,
+                               [&run](ReportLine, const std::string &text) { run.lines.push_back(text); });
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure &e) {
+        run.failure = e.message();
+    }
+    return run;
+}
+
+TEST(PrintSizeFailures, StopWhereTheyHappen)
+{
+    Outcome r = runExpectingFailure<EConvertError>("abc", "2048", "1536");
+    EXPECT_EQ(r.failure, "\"abc\" is an invalid float");
+    EXPECT_TRUE(r.lines.empty());
+
+    r = runExpectingFailure<EConvertError>("", "2048", "1536");
+    EXPECT_EQ(r.failure, "\"\" is an invalid float");
+
+    r = runExpectingFailure<EConvertError>("300", "2048", " 15 36");
+    EXPECT_EQ(r.failure, "\" 15 36\" is an invalid float");
+    EXPECT_TRUE(r.lines.empty());
+
+    r = runExpectingFailure<EDivByZero>("0", "2048", "1536");
+    EXPECT_EQ(r.failure, "Division by zero");
+    EXPECT_TRUE(r.lines.empty());
+
+    r = runExpectingFailure<EInvalidOp>("0", "0", "1536");
+    EXPECT_EQ(r.failure, "Invalid floating point operation");
+    EXPECT_TRUE(r.lines.empty());
+
+    r = runExpectingFailure<EOverflow>("1e400", "2048", "1536");
+    EXPECT_EQ(r.failure, "Floating point overflow");
+    EXPECT_TRUE(r.lines.empty());
+
+    // The doubled resolution leaves the double range after two lines are out.
+    r = runExpectingFailure<EOverflow>("1e308", "2048", "1536");
+    EXPECT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0], sizeLine("0", "0"));
+
+    // The megapixel figure overflows last, after three lines.
+    r = runExpectingFailure<EOverflow>("300", "1e200", "1e200");
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[1], preciseLine("8.46666666666667E197", "8.46666666666667E197"));
+}
+
+TEST(MegapixelCaption, ReadsTheTextsAfreshInExtended)
+{
+    EXPECT_EQ(MegapixelCaption("4000", "3000", kPoint), caption("12"));
+    EXPECT_EQ(MegapixelCaption("1", "1", kPoint), caption("1E-6"));
+    // Beyond the double range alone, but the product fits once divided: read in extended.
+    EXPECT_EQ(MegapixelCaption("1e400", "1e-400", kPoint), caption("1E-6"));
+    EXPECT_THROW(MegapixelCaption("1e300", "1e300", kPoint), EOverflow);
+    EXPECT_THROW(MegapixelCaption("2048", "abc", kPoint), EConvertError);
+}
+
+} // namespace
+} // namespace velmora

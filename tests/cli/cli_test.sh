@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# End-to-end runs of velmora-cli: output lines, standard error and exit codes, under the C and
+# the Russian locale.
+set -u
+cli=$1
+failures=0
+checks=0
+
+# expect NAME LOCALE EXPECTED_EXIT EXPECTED_STDOUT EXPECTED_STDERR -- ARGS...
+expect() {
+    local name=$1 loc=$2 code=$3 out=$4 err=$5
+    shift 6
+    local actual_out actual_err actual_code
+    actual_out=$(LC_ALL=$loc "$cli" "$@" 2>/tmp/velmora-cli-err.$$)
+    actual_code=$?
+    actual_err=$(cat /tmp/velmora-cli-err.$$)
+    rm -f /tmp/velmora-cli-err.$$
+    checks=$((checks + 1))
+    if [[ $actual_code != "$code" || $actual_out != "$out" || $actual_err != "$err" ]]; then
+        failures=$((failures + 1))
+        printf 'FAIL %s\n  exit %s (want %s)\n  stdout: %q\n  want:   %q\n  stderr: %q\n  want:   %q\n' \
+            "$name" "$actual_code" "$code" "$actual_out" "$out" "$actual_err" "$err"
+    else
+        printf 'ok   %s\n' "$name"
+    fi
+}
+
+nl=$'\n'
+initial_c="Размер печатаемого снимка: 17 см x 13 см${nl}Точнее: 17.3397333333333 см x 13.0048 см${nl}Размер снимка при dpi 600 составит: 8 см x 6 см${nl}  Мегапиксели: 3.145728"
+initial_ru="Размер печатаемого снимка: 17 см x 13 см${nl}Точнее: 17,3397333333333 см x 13,0048 см${nl}Размер снимка при dpi 600 составит: 8 см x 6 см${nl}  Мегапиксели: 3,145728"
+
+expect "initial texts, C locale" C.UTF-8 0 "$initial_c" "" -- 300 2048 1536
+expect "initial texts, Russian locale" ru_RU.UTF-8 0 "$initial_ru" "" -- 300 2048 1536
+expect "comma read under Russian locale" ru_RU.UTF-8 0 \
+    "Размер печатаемого снимка: 35 см x 35 см${nl}Точнее: 35,0344827586207 см x 35,0344827586207 см${nl}Размер снимка при dpi 145 составит: 17 см x 17 см${nl}  Мегапиксели: 1" \
+    "" -- 72,5 1000 1000
+expect "point rejected under Russian locale" ru_RU.UTF-8 1 "" 'velmora-cli: "2.54" is an invalid float' -- 2.54 2048 1536
+expect "comma rejected under C locale" C.UTF-8 1 "" 'velmora-cli: "1,5" is an invalid float' -- 1,5 2048 1536
+expect "negative dpi is a number, not an option" C.UTF-8 0 \
+    "Размер печатаемого снимка: -17 см x -13 см${nl}Точнее: -17.3397333333333 см x -13.0048 см${nl}Размер снимка при dpi -600 составит: -8 см x -6 см${nl}  Мегапиксели: 3.145728" \
+    "" -- -300 2048 1536
+expect "empty text is a number text" C.UTF-8 1 "" 'velmora-cli: "" is an invalid float' -- "" 2048 1536
+expect "blanks are kept for the message" C.UTF-8 1 "" 'velmora-cli: "30 0" is an invalid float' -- "30 0" 2048 1536
+expect "division by zero" C.UTF-8 1 "" "velmora-cli: Division by zero" -- 0 2048 1536
+expect "invalid operation" C.UTF-8 1 "" "velmora-cli: Invalid floating point operation" -- 0 0 1536
+expect "overflow keeps the lines already printed" C.UTF-8 1 \
+    "Размер печатаемого снимка: 0 см x 0 см${nl}Точнее: 5.20192E-305 см x 3.90144E-305 см" \
+    "velmora-cli: Floating point overflow" -- 1e308 2048 1536
+expect "help" C.UTF-8 0 "$(LC_ALL=C.UTF-8 "$cli" --help)" "" -- --help
+expect "too few arguments" C.UTF-8 2 "" "$(LC_ALL=C.UTF-8 "$cli" --help)" -- 300 2048
+expect "too many arguments" C.UTF-8 2 "" "$(LC_ALL=C.UTF-8 "$cli" --help)" -- 300 2048 1536 1
+expect "--help among three is a number text" C.UTF-8 1 "" 'velmora-cli: "--help" is an invalid float' -- --help 2048 1536
+
+# The help text must say how to call the program.
+if ! LC_ALL=C.UTF-8 "$cli" --help | grep -q '^usage: velmora-cli DPI WIDTH HEIGHT'; then
+    echo "FAIL help names the usage"; failures=$((failures + 1))
+fi
+checks=$((checks + 1))
+
+echo "$((checks - failures)) passed, $failures failed"
+[[ $failures == 0 ]]
