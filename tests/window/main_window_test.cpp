@@ -1,0 +1,399 @@
+#include "error_box.h"
+#include "main_window.h"
+
+#include <QAccessible>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const velmora::Separators kPoint{U'.', U','};
+const velmora::Separators kComma{U',', U'\u00a0'};
+
+// What the error box showed, answered with OK.
+struct ShownBox {
+    int count = 0;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    template <typename T>
+    static T *child(QWidget &form, const char *name)
+    {
+        T *widget = form.findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no child %s", name);
+        return widget;
+    }
+
+    ShownBox m_box;
+    velmora::ErrorBox::Presenter m_previous;
+
+private slots:
+    void init()
+    {
+        m_box = ShownBox{};
+        m_previous = velmora::ErrorBox::setPresenter([this](QMessageBox &box) {
+            ++m_box.count;
+            m_box.title = box.windowTitle();
+            m_box.text = box.text();
+            m_box.icon = box.icon();
+            for (QAbstractButton *b : box.buttons())
+                m_box.buttons << b->text();
+            m_box.defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();
+            return QMessageBox::Ok;
+        });
+    }
+    void cleanup() { velmora::ErrorBox::setPresenter(m_previous); }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        const QString blanks26(26, QLatin1Char(' '));
+        const QString blanks29(29, QLatin1Char(' '));
+        QTest::newRow("Label1") << "Label1" << QRect(8, 4, 440, 30) << "  Выбранное значение dpi при печати составляет:";
+        QTest::newRow("Label2") << "Label2" << QRect(8, 54, 440, 31)
+                                << "  Размер фотографии по горизонтали" + blanks26 + "точек";
+        QTest::newRow("Label3") << "Label3" << QRect(8, 85, 440, 29)
+                                << "  Размер фотографии по вертикали" + blanks29 + "точек";
+        QTest::newRow("Edit1") << "Edit1" << QRect(360, 8, 56, 24) << "300";
+        QTest::newRow("Edit2") << "Edit2" << QRect(288, 56, 56, 24) << "2048";
+        QTest::newRow("Edit3") << "Edit3" << QRect(288, 88, 56, 24) << "1536";
+        QTest::newRow("Button1") << "Button1" << QRect(352, 128, 96, 30) << "Расчитать";
+        QTest::newRow("Edit4") << "Edit4" << QRect(8, 168, 440, 24) << "Размер печатаемого снимка:";
+        QTest::newRow("Edit5") << "Edit5" << QRect(8, 195, 440, 23) << "";
+        QTest::newRow("Edit6") << "Edit6" << QRect(8, 216, 440, 23)
+                               << "Размер снимка при dpi умноженном на 2 составит:";
+        QTest::newRow("Image1") << "Image1" << QRect(456, 6, 152, 150) << "";
+        QTest::newRow("Button2") << "Button2" << QRect(472, 219, 126, 20) << "Загрузить фото";
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        TForm1 form(kPoint);
+        QWidget *widget = form.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        QVariant shown = widget->property("text");
+        QCOMPARE(shown.toString(), text);
+    }
+
+    void windowIsFixedWithoutMaximise()
+    {
+        TForm1 form(kPoint);
+        QCOMPARE(form.size(), QSize(617, 245));
+        QCOMPARE(form.minimumSize(), QSize(617, 245));
+        QCOMPARE(form.maximumSize(), QSize(617, 245));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Расчет размера печатаемого изображения"));
+        const Qt::WindowFlags flags = form.windowFlags();
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+    }
+
+    void startPositionCutsTowardZero()
+    {
+        QCOMPARE(StartPosition(QRect(0, 0, 1280, 1024), QSize(617, 245)), QPoint(331, 389));
+        QCOMPARE(StartPosition(QRect(0, 0, 1920, 1080), QSize(617, 245)), QPoint(651, 417));
+        QCOMPARE(StartPosition(QRect(1920, 0, 1024, 768), QSize(617, 245)), QPoint(2123, 261));
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("Label1 fill") << "Label1" << int(QPalette::Window) << QColor(255, 255, 0);
+        QTest::newRow("Label2 fill") << "Label2" << int(QPalette::Window) << QColor(0, 255, 0);
+        QTest::newRow("Label3 fill") << "Label3" << int(QPalette::Window) << QColor(0, 255, 255);
+        QTest::newRow("Label6 fill") << "Label6" << int(QPalette::Window) << QColor(128, 0, 0);
+        QTest::newRow("Label6 text") << "Label6" << int(QPalette::WindowText) << QColor(255, 255, 0);
+        QTest::newRow("Edit5 fill") << "Edit5" << int(QPalette::Base) << QColor(128, 128, 128);
+        QTest::newRow("Edit6 fill") << "Edit6" << int(QPalette::Base) << QColor(166, 202, 240);
+    }
+
+    void colours()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QColor, colour);
+        TForm1 form(kPoint);
+        QWidget *widget = form.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            QCOMPARE(widget->palette().color(group, QPalette::ColorRole(role)), colour);
+        if (qobject_cast<QLabel *>(widget))
+            QVERIFY(widget->autoFillBackground());
+    }
+
+    void labelsDrawTheirCaptionOnceFromTheTopLeft()
+    {
+        TForm1 form(kPoint);
+        for (const char *name : {"Label1", "Label2", "Label3", "Label6"}) {
+            auto *label = child<QLabel>(form, name);
+            QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
+            QVERIFY(!label->wordWrap());
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->margin(), 0);
+            QCOMPARE(label->indent(), 0);
+        }
+    }
+
+    void fonts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("arial");
+        QTest::addColumn<bool>("bold");
+        for (const char *name : {"Label1", "Label2", "Label3", "Edit4"})
+            QTest::newRow(name) << name << true << true;
+        for (const char *name : {"Label6", "Edit1", "Edit2", "Edit3", "Button1"})
+            QTest::newRow(name) << name << true << false;
+        for (const char *name : {"Edit5", "Edit6", "Button2"})
+            QTest::newRow(name) << name << false << false;
+    }
+
+    void fonts()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, arial);
+        QFETCH(bool, bold);
+        TForm1 form(kPoint);
+        QWidget *widget = form.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        const QFont font = widget->font();
+        QCOMPARE(font.bold(), bold);
+        if (arial) {
+            QCOMPARE(font.family(), QStringLiteral("Arial"));
+            QCOMPARE(font.pixelSize(), 13);
+            // Arial resolves to a face with Arial's metrics.
+            QCOMPARE(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
+        } else {
+            QCOMPARE(font.family(), form.font().family());
+        }
+    }
+
+    void tabOrderAndStacking()
+    {
+        TForm1 form(kPoint);
+        const QStringList order{"Edit1", "Edit2", "Edit3", "Button1", "Edit4", "Edit5", "Edit6", "Button2"};
+        QWidget *w = child<QWidget>(form, "Edit1");
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            do
+                w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus);
+            QCOMPARE(w->objectName(), order[i]);
+        }
+        for (const char *name : {"Label1", "Label2", "Label3", "Label6", "Image1"})
+            QCOMPARE(child<QWidget>(form, name)->focusPolicy(), Qt::NoFocus);
+
+        // Fields and buttons stand above every label and the picture box.
+        const QObjectList children = form.children();
+        auto index = [&](const char *name) { return children.indexOf(child<QWidget>(form, name)); };
+        for (const char *above : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Button1", "Button2"})
+            for (const char *below : {"Label1", "Label2", "Label3", "Label6", "Image1"})
+                QVERIFY2(index(above) > index(below), above);
+    }
+
+    void buttonsAreNeitherDefaultNorCancel()
+    {
+        TForm1 form(kPoint);
+        for (const char *name : {"Button1", "Button2"}) {
+            auto *button = child<QPushButton>(form, name);
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+        }
+        for (const char *name : {"Edit4", "Edit5", "Edit6"})
+            QVERIFY(!child<QLineEdit>(form, name)->isReadOnly());
+    }
+
+    void accessibleNamesReadTheSentences()
+    {
+        TForm1 form(kPoint);
+        QCOMPARE(child<QWidget>(form, "Edit1")->accessibleName(),
+                 QStringLiteral("Выбранное значение dpi при печати составляет:"));
+        for (const char *name : {"Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Button1", "Button2"})
+            QVERIFY2(!child<QWidget>(form, name)->accessibleName().isEmpty(), name);
+    }
+
+    void builtInPicture()
+    {
+        TForm1 form(kPoint);
+        auto *image = child<QLabel>(form, "Image1");
+        QCOMPARE(image->pixmap().size(), QSize(93, 93));
+        QVERIFY(image->pixmap().hasAlphaChannel());
+        QCOMPARE(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    void formCreateSetsTheCaption_data()
+    {
+        QTest::addColumn<char32_t>("decimal");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("point") << char32_t(U'.') << "  Мегапиксели: 3.145728";
+        QTest::newRow("comma") << char32_t(U',') << "  Мегапиксели: 3,145728";
+    }
+
+    void formCreateSetsTheCaption()
+    {
+        QFETCH(char32_t, decimal);
+        QFETCH(QString, caption);
+        TForm1 form(velmora::Separators{decimal, U'\u00a0'});
+        QCOMPARE(child<QLabel>(form, "Label6")->text(), caption);
+        QCOMPARE(m_box.count, 0);
+    }
+
+    void startsWithTheDpiSelected()
+    {
+        TForm1 form(kPoint);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *edit1 = child<QLineEdit>(form, "Edit1");
+        QCOMPARE(QApplication::focusWidget(), edit1);
+        QCOMPARE(edit1->selectedText(), QStringLiteral("300"));
+    }
+
+    void calculateFillsTheResults()
+    {
+        TForm1 form(kComma);
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+        QCOMPARE(m_box.count, 0);
+        QCOMPARE(child<QLineEdit>(form, "Edit4")->text(), QStringLiteral("Размер печатаемого снимка: 17 см x 13 см"));
+        QCOMPARE(child<QLineEdit>(form, "Edit5")->text(), QStringLiteral("Точнее: 17,3397333333333 см x 13,0048 см"));
+        QCOMPARE(child<QLineEdit>(form, "Edit6")->text(),
+                 QStringLiteral("Размер снимка при dpi 600 составит: 8 см x 6 см"));
+        QCOMPARE(child<QLabel>(form, "Label6")->text(), QStringLiteral("  Мегапиксели: 3,145728"));
+    }
+
+    void typingChangesNothingUntilCalculate()
+    {
+        TForm1 form(kPoint);
+        auto *edit2 = child<QLineEdit>(form, "Edit2");
+        edit2->selectAll();
+        QTest::keyClicks(edit2, "4000");
+        QCOMPARE(edit2->text(), QStringLiteral("4000"));
+        QCOMPARE(child<QLabel>(form, "Label6")->text(), QStringLiteral("  Мегапиксели: 3.145728"));
+        QCOMPARE(child<QLineEdit>(form, "Edit4")->text(), QStringLiteral("Размер печатаемого снимка:"));
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(form, "Edit4")->text(), QStringLiteral("Размер печатаемого снимка: 33 см x 13 см"));
+        QCOMPARE(child<QLabel>(form, "Label6")->text(), QStringLiteral("  Мегапиксели: 6.144"));
+    }
+
+    void failingCalculateKeepsTheResults_data()
+    {
+        QTest::addColumn<QString>("dpi");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << "\"\" is an invalid float.";
+        QTest::newRow("letters") << "abc" << "\"abc\" is an invalid float.";
+        QTest::newRow("zero") << "0" << "Division by zero.";
+        QTest::newRow("huge") << "1e400" << "Floating point overflow.";
+    }
+
+    void failingCalculateKeepsTheResults()
+    {
+        QFETCH(QString, dpi);
+        QFETCH(QString, message);
+        TForm1 form(kPoint);
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+        const QString before = child<QLineEdit>(form, "Edit5")->text();
+        child<QLineEdit>(form, "Edit1")->setText(dpi);
+        child<QLineEdit>(form, "Edit2")->setText(QStringLiteral("4000"));
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+
+        QCOMPARE(m_box.count, 1);
+        QCOMPARE(m_box.title, QStringLiteral("Velmora"));
+        QCOMPARE(m_box.icon, QMessageBox::Critical);
+        QCOMPARE(m_box.text, message + "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+        QCOMPARE(m_box.buttons, (QStringList{"OK", "Cancel"}));
+        QCOMPARE(m_box.defaultButton, QStringLiteral("OK"));
+        // Nothing the user typed is lost, and no result moved.
+        QCOMPARE(child<QLineEdit>(form, "Edit1")->text(), dpi);
+        QCOMPARE(child<QLineEdit>(form, "Edit2")->text(), QStringLiteral("4000"));
+        QCOMPARE(child<QLineEdit>(form, "Edit5")->text(), before);
+        QCOMPARE(child<QLabel>(form, "Label6")->text(), QStringLiteral("  Мегапиксели: 3.145728"));
+
+        // After OK the window goes on working.
+        child<QLineEdit>(form, "Edit1")->setText(QStringLiteral("300"));
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+        QCOMPARE(m_box.count, 1);
+        QCOMPARE(child<QLabel>(form, "Label6")->text(), QStringLiteral("  Мегапиксели: 6.144"));
+    }
+
+    void overflowLateKeepsTheEarlierLines()
+    {
+        TForm1 form(kPoint);
+        child<QLineEdit>(form, "Edit1")->setText(QStringLiteral("1e308"));
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+        QCOMPARE(m_box.count, 1);
+        QCOMPARE(child<QLineEdit>(form, "Edit4")->text(), QStringLiteral("Размер печатаемого снимка: 0 см x 0 см"));
+        QVERIFY(child<QLineEdit>(form, "Edit5")->text().startsWith(QStringLiteral("Точнее: 5.20192E-305 см")));
+        QCOMPARE(child<QLineEdit>(form, "Edit6")->text(),
+                 QStringLiteral("Размер снимка при dpi умноженном на 2 составит:"));
+    }
+
+    void errorBoxText()
+    {
+        QCOMPARE(velmora::ErrorBox::text(QStringLiteral("Ends with a stop.")),
+                 QStringLiteral("Ends with a stop.\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program."));
+        QCOMPARE(velmora::ErrorBox::text(QStringLiteral("Division by zero")),
+                 QStringLiteral("Division by zero.\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program."));
+    }
+
+    void settingTheSameTextKeepsTheSelection()
+    {
+        TForm1 form(kPoint);
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+        auto *edit4 = child<QLineEdit>(form, "Edit4");
+        edit4->setSelection(0, 6);
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+        QCOMPARE(edit4->selectedText(), QStringLiteral("Размер"));
+    }
+
+    void autoSelectOnFirstClickAndTab()
+    {
+        TForm1 form(kPoint);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *edit2 = child<QLineEdit>(form, "Edit2");
+        QTest::mouseClick(edit2, Qt::LeftButton, {}, QPoint(5, 12));
+        QCOMPARE(QApplication::focusWidget(), edit2);
+        QCOMPARE(edit2->selectedText(), QStringLiteral("2048"));
+        // A second click inside the focused field places the cursor as usual.
+        QTest::mouseClick(edit2, Qt::LeftButton, {}, QPoint(5, 12));
+        QVERIFY(!edit2->hasSelectedText());
+        QTest::keyClick(edit2, Qt::Key_Tab);
+        QCOMPARE(child<QLineEdit>(form, "Edit3")->selectedText(), QStringLiteral("1536"));
+    }
+
+    void localeChangeRereadsTheSeparators()
+    {
+        qputenv("LC_ALL", "ru_RU.UTF-8");
+        TForm1 form(kPoint);
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(&form, &change);
+        qputenv("LC_ALL", "C.UTF-8");
+        QCOMPARE(form.separators().decimal, U',');
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(form, "Label6")->text(), QStringLiteral("  Мегапиксели: 3,145728"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

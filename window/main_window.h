@@ -1,0 +1,39 @@
+// The program's one window: three input fields, Calculate, three result fields, the megapixel
+// caption, the photo box and Load photo. The handlers only move texts between the fields and
+// the calculation; every one of them is connected through Guarded().
+#pragma once
+
+#include "separators.h"
+#include "ui_main_window.h"
+
+#include <QWidget>
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(const velmora::Separators &separators = velmora::ReadLocaleSeparators(),
+                    QWidget *parent = nullptr);
+
+    // Puts the megapixel caption of the initial pixel texts in place; runs once, before the
+    // window is first shown.
+    void FormCreate();
+    // Calculate: the four report texts into Edit4, Edit5, Edit6 and Label6, each as it is made.
+    void Button1Click();
+
+    const velmora::Separators &separators() const { return m_separators; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyArialSize();
+
+    Ui::TForm1 ui;
+    velmora::Separators m_separators;
+};
+
+// The outer window's top-left corner for a window of the given client size: centred on the
+// whole primary screen, cutting toward zero, so the frame sits slightly right of and below the
+// exact centre.
+QPoint StartPosition(const QRect &screen, const QSize &client);
