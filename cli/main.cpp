@@ -1,7 +1,10 @@
 // velmora-cli: the window's calculation from a terminal, for scripts and for people who
 // size photos by the folder.
 #include "decimal_text.h"
+#include "photo_loading.h"
 #include "print_size.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <string>
@@ -15,12 +18,15 @@ constexpr int kUsage = 2;
 
 const char kUsageText[] =
     "usage: velmora-cli DPI WIDTH HEIGHT\n"
+    "       velmora-cli --dpi DPI FILE...\n"
     "       velmora-cli --help\n"
     "\n"
     "Prints the print size of a photo of WIDTH x HEIGHT pixels at DPI dots per inch:\n"
     "the size in whole centimetres, the precise size, the size at twice the resolution\n"
-    "and the megapixel count, one per line. Numbers are read and written with the\n"
-    "decimal separator of the current locale (LC_ALL, LC_NUMERIC, LANG).\n";
+    "and the megapixel count, one per line. With --dpi, the pixel size is read from each\n"
+    "photo FILE as the window reads it, and each report follows a line with the file name.\n"
+    "Numbers are read and written with the decimal separator of the current locale\n"
+    "(LC_ALL, LC_NUMERIC, LANG).\n";
 
 void printLine(const std::string &line)
 {
@@ -35,17 +41,43 @@ void printFailure(const std::string &message)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void report(std::string_view dpi, std::string_view width, std::string_view height,
+            const velmora::Separators &separators)
+{
+    velmora::ComputePrintSizeReport(dpi, width, height, separators,
+                                    [](velmora::ReportLine, const std::string &text) { printLine(text); });
+}
+
 int calculate(std::string_view dpi, std::string_view width, std::string_view height)
 {
-    const velmora::Separators separators = velmora::ReadLocaleSeparators();
     try {
-        velmora::ComputePrintSizeReport(dpi, width, height, separators,
-                                        [](velmora::ReportLine, const std::string &text) { printLine(text); });
+        report(dpi, width, height, velmora::ReadLocaleSeparators());
     } catch (const velmora::Exception &failure) {
         printFailure(failure.message());
         return kFailed;
     }
     return 0;
+}
+
+// Each photo's report, going on past the ones that fail.
+int calculateForPhotos(int argc, char **argv, std::string_view dpi, const std::vector<std::string_view> &files)
+{
+    QCoreApplication application(argc, argv); // image readers come as plugins
+    const velmora::Separators separators = velmora::ReadLocaleSeparators();
+    int status = 0;
+    for (std::string_view file : files) {
+        try {
+            const velmora::LoadedPhoto photo =
+                velmora::LoadPhoto(QString::fromUtf8(file.data(), qsizetype(file.size())));
+            printLine(std::string(file));
+            report(dpi, velmora::IntegerToText(photo.pixelSize.width()),
+                   velmora::IntegerToText(photo.pixelSize.height()), separators);
+        } catch (const velmora::Exception &failure) {
+            printFailure(std::string(file) + ": " + failure.message());
+            status = kFailed;
+        }
+    }
+    return status;
 }
 
 } // namespace
@@ -57,6 +89,8 @@ int main(int argc, char **argv)
         std::fputs(kUsageText, stdout);
         return 0;
     }
+    if (args.size() >= 3 && args[0] == "--dpi")
+        return calculateForPhotos(argc, argv, args[1], {args.begin() + 2, args.end()});
     if (args.size() != 3) {
         std::fputs(kUsageText, stderr);
         return kUsage;

@@ -2,13 +2,40 @@
 
 #include "auto_select.h"
 #include "error_box.h"
+#include "photo_loading.h"
 #include "print_size.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
 
 namespace {
 
 constexpr int kArialPixelSize = 13;
+
+QFileDialog *createOpenDialog(QWidget *parent)
+{
+    auto *dialog = new QFileDialog(parent, QStringLiteral("Open existing file"));
+    dialog->setObjectName(QStringLiteral("OpenDialog1"));
+    dialog->setNameFilter(QStringLiteral("All File Types(*.*)"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile); // no check that the file exists: loading says so
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setSizeGripEnabled(true);
+    return dialog;
+}
+
+// The one local file of a drag, if it carries exactly one.
+QString droppedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().front().isLocalFile())
+        return QString();
+    return mime->urls().front().toLocalFile();
+}
 
 QString fromUtf8(const std::string &text) { return QString::fromStdString(text); }
 
@@ -25,6 +52,7 @@ void setTextIfChanged(Widget *widget, const QString &text)
 TForm1::TForm1(const velmora::Separators &separators, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , OpenDialog1(createOpenDialog(this))
     , m_separators(separators)
 {
     ui.setupUi(this);
@@ -39,6 +67,8 @@ TForm1::TForm1(const velmora::Separators &separators, QWidget *parent)
         button->raise();
 
     connect(ui.Button1, &QPushButton::clicked, this, velmora::Guarded([this] { Button1Click(); }));
+    connect(ui.Button2, &QPushButton::clicked, this, velmora::Guarded([this] { Button2Click(); }));
+    setAcceptDrops(true);
 
     velmora::Guarded([this] { FormCreate(); })();
     ui.Edit1->setFocus(Qt::OtherFocusReason);
@@ -63,6 +93,42 @@ void TForm1::Button1Click()
             case velmora::ReportLine::Megapixels: setTextIfChanged(ui.Label6, fromUtf8(text)); break;
             }
         });
+}
+
+void TForm1::Button2Click()
+{
+    if (!m_fileName.isEmpty()) {
+        OpenDialog1->setDirectory(QFileInfo(m_fileName).absolutePath());
+        OpenDialog1->selectFile(m_fileName);
+    }
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return;
+    m_fileName = OpenDialog1->selectedFiles().front();
+    LoadPhotoFile(m_fileName);
+}
+
+void TForm1::LoadPhotoFile(const QString &fileName)
+{
+    const velmora::LoadedPhoto photo = velmora::LoadPhoto(fileName);
+    ui.Image1->setPixmap(QPixmap::fromImage(photo.picture));
+    setTextIfChanged(ui.Edit2, fromUtf8(velmora::IntegerToText(photo.pixelSize.width())));
+    setTextIfChanged(ui.Edit3, fromUtf8(velmora::IntegerToText(photo.pixelSize.height())));
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QString fileName = droppedFile(event->mimeData());
+    if (fileName.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_fileName = fileName;
+    velmora::Guarded([this] { LoadPhotoFile(m_fileName); })();
 }
 
 void TForm1::changeEvent(QEvent *event)

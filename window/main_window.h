@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QFileDialog;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -20,17 +22,27 @@ public:
     void FormCreate();
     // Calculate: the four report texts into Edit4, Edit5, Edit6 and Label6, each as it is made.
     void Button1Click();
+    // Load photo: asks for a file and loads it; Cancel leaves everything as it was.
+    void Button2Click();
+    // Shows the photo and writes its pixel size into Edit2 and Edit3; a failure keeps the
+    // previous picture and texts. The dialog and a drop on the window both end here.
+    void LoadPhotoFile(const QString &fileName);
+
+    QFileDialog *OpenDialog1;
 
     const velmora::Separators &separators() const { return m_separators; }
 
 protected:
     void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void applyArialSize();
 
     Ui::TForm1 ui;
     velmora::Separators m_separators;
+    QString m_fileName; // the dialog's file name: empty until a file is chosen
 };
 
 // The outer window's top-left corner for a window of the given client size: centred on the

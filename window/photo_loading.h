@@ -1,0 +1,52 @@
+// Photo files: the pixel size a photo prints at, and a picture small enough for the photo box.
+// Uses QtGui only, so the command line reads photos exactly as the window does.
+//
+// The format is chosen by the file name's extension, ignoring case; a known extension is
+// trusted whatever the contents. A name without an extension is recognised by its contents.
+// Photos carrying an orientation (a phone's portrait photo) count upright.
+//
+// Failures (velmora::Exception): EFOpenError "Unable to open file \"<name>\"";
+// EInvalidGraphic "Unknown picture extension", "Unknown picture format", or the reader's own
+// message for damaged contents.
+#pragma once
+
+#include "failures.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace velmora {
+
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};
+
+inline constexpr QSize kPhotoBox{152, 150};
+
+struct LoadedPhoto {
+    QSize pixelSize; // what Edit2 and Edit3 receive
+    QImage picture;  // already fitted into the box; null when a side fits to 0 pixels
+};
+
+// Reads the pixel size from the header and decodes only what the box needs.
+//   LoadPhoto("4000x3000.jpg")           -> {4000 x 3000, 152 x 114 picture}
+//   LoadPhoto("portrait, turned 90°.jpg") -> {3000 x 4000, 112 x 150 picture}
+//   LoadPhoto("notes.txt")               -> EInvalidGraphic "Unknown picture extension"
+LoadedPhoto LoadPhoto(const QString &fileName, QSize box = kPhotoBox);
+
+// The size a picture is drawn at in the box: shrunk to the box's width, then to its height if
+// still too tall, cutting toward zero; never enlarged.
+//   2048 x 1536 -> 152 x 114;  1536 x 2048 -> 112 x 150;  153 x 10 -> 152 x 9;  93 x 93 -> 93 x 93
+QSize FitIntoBox(QSize picture, QSize box = kPhotoBox);
+
+// The extensions the loader knows, for the file dialog and drag and drop.
+bool IsKnownPictureExtension(const QString &suffix);
+
+} // namespace velmora
