@@ -51,6 +51,19 @@ expect "too few arguments" C.UTF-8 2 "" "$(LC_ALL=C.UTF-8 "$cli" --help)" -- 300
 expect "too many arguments" C.UTF-8 2 "" "$(LC_ALL=C.UTF-8 "$cli" --help)" -- 300 2048 1536 1
 expect "--help among three is a number text" C.UTF-8 1 "" 'velmora-cli: "--help" is an invalid float' -- --help 2048 1536
 
+# Photos: the size as the window reads it, one report per file, going on past failures.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+convert -size 2048x1536 xc:gray "$work/photo.png"
+convert -size 640x480 xc:gray "$work/small.JPG"
+echo "not a photo" > "$work/notes.txt"
+expect "photo sizes" C.UTF-8 0 "$work/photo.png${nl}$initial_c${nl}$work/small.JPG${nl}Размер печатаемого снимка: 5 см x 4 см${nl}Точнее: 5.41866666666667 см x 4.064 см${nl}Размер снимка при dpi 600 составит: 2 см x 2 см${nl}  Мегапиксели: 0.3072" \
+    "" -- --dpi 300 "$work/photo.png" "$work/small.JPG"
+expect "a failing photo does not stop the others" ru_RU.UTF-8 1 "$work/photo.png${nl}$initial_ru" \
+    "velmora-cli: $work/missing.png: Unable to open file \"$work/missing.png\"${nl}velmora-cli: $work/notes.txt: Unknown picture extension" \
+    -- --dpi 300 "$work/missing.png" "$work/photo.png" "$work/notes.txt"
+expect "--dpi needs a file" C.UTF-8 2 "" "$(LC_ALL=C.UTF-8 "$cli" --help)" -- --dpi 300
+
 # The help text must say how to call the program.
 if ! LC_ALL=C.UTF-8 "$cli" --help | grep -q '^usage: velmora-cli DPI WIDTH HEIGHT'; then
     echo "FAIL help names the usage"; failures=$((failures + 1))

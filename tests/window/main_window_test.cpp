@@ -2,7 +2,13 @@
 #include "main_window.h"
 
 #include <QAccessible>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFontInfo>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +47,41 @@ private:
 
     ShownBox m_box;
     velmora::ErrorBox::Presenter m_previous;
+    QTemporaryDir m_dir;
+
+    QString writePhoto(const QString &name, QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString path = m_dir.filePath(name);
+        if (!QImageWriter(path).write(image))
+            qFatal("cannot write a photo");
+        return path;
+    }
+
+    // Presses Load photo and answers the dialog: with a file name, or with Cancel when empty.
+    static void loadThroughDialog(TForm1 &form, const QString &fileName)
+    {
+        QTimer::singleShot(0, &form, [&form, fileName] {
+            if (fileName.isEmpty()) {
+                form.OpenDialog1->reject();
+            } else {
+                // Typed into the name field, as a person would.
+                auto *name = form.OpenDialog1->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(fileName);
+                static_cast<QDialog *>(form.OpenDialog1)->accept();
+            }
+        });
+        QTest::mouseClick(child<QPushButton>(form, "Button2"), Qt::LeftButton);
+    }
+
+    static QString pixels(TForm1 &form)
+    {
+        return child<QLineEdit>(form, "Edit2")->text() + " x " + child<QLineEdit>(form, "Edit3")->text();
+    }
+
+    static QSize shownPicture(TForm1 &form) { return child<QLabel>(form, "Image1")->pixmap().size(); }
 
 private slots:
     void init()
@@ -380,6 +421,90 @@ private slots:
         QVERIFY(!edit2->hasSelectedText());
         QTest::keyClick(edit2, Qt::Key_Tab);
         QCOMPARE(child<QLineEdit>(form, "Edit3")->selectedText(), QStringLiteral("1536"));
+    }
+
+    void openDialogSettings()
+    {
+        TForm1 form(kPoint);
+        QFileDialog *dialog = form.OpenDialog1;
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Open existing file"));
+        QCOMPARE(dialog->nameFilters(), QStringList{"All File Types(*.*)"});
+        QCOMPARE(dialog->viewMode(), QFileDialog::Detail);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QVERIFY(dialog->fileMode() != QFileDialog::ExistingFiles);
+        QVERIFY(dialog->isSizeGripEnabled());
+    }
+
+    void loadingAPhotoFillsThePixelFieldsOnly()
+    {
+        TForm1 form(kPoint);
+        loadThroughDialog(form, writePhoto("landscape.png", QSize(2000, 1000)));
+        QCOMPARE(m_box.count, 0);
+        QCOMPARE(pixels(form), QStringLiteral("2000 x 1000"));
+        QCOMPARE(shownPicture(form), QSize(152, 76));
+        QCOMPARE(child<QLabel>(form, "Label6")->text(), QStringLiteral("  Мегапиксели: 3.145728"));
+        QCOMPARE(child<QLineEdit>(form, "Edit4")->text(), QStringLiteral("Размер печатаемого снимка:"));
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(form, "Label6")->text(), QStringLiteral("  Мегапиксели: 2"));
+    }
+
+    void cancelChangesNothing()
+    {
+        TForm1 form(kPoint);
+        loadThroughDialog(form, QString());
+        QCOMPARE(pixels(form), QStringLiteral("2048 x 1536"));
+        QCOMPARE(shownPicture(form), QSize(93, 93));
+
+        // Cancelling later never reloads the last file, and the dialog opens in its folder.
+        loadThroughDialog(form, writePhoto("first.png", QSize(300, 200)));
+        child<QLineEdit>(form, "Edit2")->setText(QStringLiteral("1234"));
+        loadThroughDialog(form, QString());
+        QCOMPARE(pixels(form), QStringLiteral("1234 x 200"));
+        QCOMPARE(QDir(form.OpenDialog1->directory()).canonicalPath(), QDir(m_dir.path()).canonicalPath());
+        QCOMPARE(m_box.count, 0);
+    }
+
+    void failedLoadKeepsThePreviousPhoto()
+    {
+        TForm1 form(kPoint);
+        loadThroughDialog(form, writePhoto("portrait.png", QSize(1536, 2048)));
+        QCOMPARE(shownPicture(form), QSize(112, 150));
+        QFile notes(m_dir.filePath("notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("not a photo");
+        notes.close();
+        loadThroughDialog(form, notes.fileName());
+        QCOMPARE(m_box.count, 1);
+        QVERIFY(m_box.text.startsWith(QStringLiteral("Unknown picture extension.\n\n")));
+        QCOMPARE(pixels(form), QStringLiteral("1536 x 2048"));
+        QCOMPARE(shownPicture(form), QSize(112, 150));
+
+        loadThroughDialog(form, m_dir.filePath("missing.jpg"));
+        QCOMPARE(m_box.count, 2);
+        QCOMPARE(m_box.text.section('\n', 0, 0), "Unable to open file \"" + m_dir.filePath("missing.jpg") + "\".");
+        QCOMPARE(pixels(form), QStringLiteral("1536 x 2048"));
+    }
+
+    void droppingAPhotoLoadsIt()
+    {
+        TForm1 form(kPoint);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(writePhoto("dropped.png", QSize(640, 480)))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QCOMPARE(pixels(form), QStringLiteral("640 x 480"));
+        QCOMPARE(shownPicture(form), QSize(152, 114));
+
+        // Two files, or something that is not a file, are refused at the door.
+        QMimeData two;
+        two.setUrls({QUrl::fromLocalFile("/a.png"), QUrl::fromLocalFile("/b.png")});
+        QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+        refused.setAccepted(false);
+        QApplication::sendEvent(&form, &refused);
+        QVERIFY(!refused.isAccepted());
     }
 
     void localeChangeRereadsTheSeparators()

@@ -1,0 +1,305 @@
+#include "photo_loading.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using velmora::LoadPhoto;
+
+namespace {
+
+QImage solid(QSize size, QColor colour = Qt::red)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray encode(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, format).write(image))
+        qFatal("cannot write %s", format);
+    return bytes;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 v)
+{
+    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+// A JPEG whose EXIF block says how to turn it (6: a quarter turn clockwise).
+QByteArray withOrientation(const QByteArray &jpeg, quint16 orientation)
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    tiff += QByteArray("\x01\0", 2);                        // one entry
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);      // Orientation, SHORT, 1 value
+    tiff += char(orientation & 0xFF);
+    tiff += char(orientation >> 8);
+    tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0');                           // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += char(length >> 8);
+    app1 += char(length & 0xFF);
+    return jpeg.left(2) + app1 + payload + jpeg.mid(2);
+}
+
+} // namespace
+
+class PhotoLoadingTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write fixture");
+        return path;
+    }
+
+    // ImageMagick makes what Qt cannot write: GIF frames, multi-page TIFF, multi-size icons.
+    QString magick(const QString &name, const QStringList &arguments)
+    {
+        const QString path = m_dir.filePath(name);
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), arguments + QStringList{path});
+        if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+            qFatal("convert failed: %s", convert.readAllStandardError().constData());
+        return path;
+    }
+
+    static QString failureOf(const QString &path)
+    {
+        try {
+            LoadPhoto(path);
+        } catch (const velmora::Exception &failure) {
+            return QString::fromStdString(failure.message());
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void fitIntoBox_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("fit");
+        QTest::newRow("landscape") << QSize(2048, 1536) << QSize(152, 114);
+        QTest::newRow("portrait") << QSize(1536, 2048) << QSize(112, 150);
+        QTest::newRow("just too wide") << QSize(153, 10) << QSize(152, 9);
+        QTest::newRow("small stays") << QSize(93, 93) << QSize(93, 93);
+        QTest::newRow("exactly the box") << QSize(152, 150) << QSize(152, 150);
+        QTest::newRow("just too tall") << QSize(10, 151) << QSize(9, 150);
+        QTest::newRow("huge") << QSize(100000, 100000) << QSize(150, 150);
+        QTest::newRow("thin line") << QSize(4000, 1) << QSize(152, 0);
+    }
+
+    void fitIntoBox()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, fit);
+        QCOMPARE(velmora::FitIntoBox(picture), fit);
+    }
+
+    void everyExtension_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QByteArray>("writer");
+        QTest::addColumn<QSize>("size");
+        const QSize photo(60, 40);
+        const QSize icon(32, 32);
+        for (const char *ext : {"bmp", "xpm", "png", "pbm", "pgm", "ppm", "tif", "tiff"})
+            QTest::newRow(ext) << ext << QByteArray(ext == QByteArray("tif") ? "tiff" : ext) << photo;
+        for (const char *ext : {"jpeg", "jpg", "jpe", "jfif"})
+            QTest::newRow(ext) << ext << QByteArray("jpeg") << photo;
+        for (const char *ext : {"ico", "cur", "icns"})
+            QTest::newRow(ext) << ext << QByteArray(ext) << icon;
+        QTest::newRow("PNG upper case") << "PNG" << QByteArray("png") << photo;
+        QTest::newRow("JPG upper case") << "JPG" << QByteArray("jpeg") << photo;
+        QTest::newRow("Tiff mixed case") << "Tiff" << QByteArray("tiff") << photo;
+    }
+
+    void everyExtension()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QByteArray, writer);
+        QFETCH(QSize, size);
+        const QString path = write("photo." + extension, encode(solid(size), writer));
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        QCOMPARE(photo.pixelSize, size);
+        QCOMPARE(photo.picture.size(), size);
+    }
+
+    void gifCountsItsFirstImageNotTheScreen()
+    {
+        const QString single = magick("frame.gif", {"-size", "50x40", "xc:red", "-page", "200x100+10+10"});
+        QCOMPARE(LoadPhoto(single).pixelSize, QSize(50, 40));
+        QCOMPARE(LoadPhoto(single).picture.size(), QSize(50, 40));
+        const QString animated = magick("animated.gif", {"-size", "60x30", "xc:blue", "-page", "200x100+0+0",
+                                                         "-size", "200x100", "xc:green", "-page", "200x100+0+0"});
+        QCOMPARE(LoadPhoto(animated).pixelSize, QSize(60, 30));
+        const QString full = magick("full.gif", {"-size", "70x20", "xc:red"});
+        QCOMPARE(LoadPhoto(full).pixelSize, QSize(70, 20));
+    }
+
+    void tiffCountsItsLargestPage()
+    {
+        const QString pages = magick("pages.tif", {"-size", "300x200", "xc:red", "-size", "640x480", "xc:green",
+                                                   "-size", "100x50", "xc:blue"});
+        QCOMPARE(LoadPhoto(pages).pixelSize, QSize(640, 480));
+        QCOMPARE(LoadPhoto(pages).picture.size(), QSize(152, 114));
+        const QString equals = magick("equals.tiff", {"-size", "100x50", "xc:red", "-size", "50x100", "xc:green",
+                                                      "-size", "20x20", "xc:blue"});
+        QCOMPARE(LoadPhoto(equals).pixelSize, QSize(50, 100));
+    }
+
+    void iconsShowTheImageNearestTheIconSize()
+    {
+        const QString icons = magick("sizes.ico", {"-size", "16x16", "xc:red", "-size", "256x256", "xc:green",
+                                                   "-size", "40x40", "xc:blue", "-size", "24x24", "xc:white"});
+        QCOMPARE(LoadPhoto(icons).pixelSize, QSize(40, 40));
+        QCOMPARE(LoadPhoto(icons).picture.pixelColor(20, 20), QColor(Qt::blue));
+        // A cursor file is an icon file of type 2.
+        QFile file(icons);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray cursor = file.readAll();
+        cursor[2] = 2;
+        QCOMPARE(LoadPhoto(write("sizes.cur", cursor)).pixelSize, QSize(40, 40));
+    }
+
+    void noExtensionIsRecognisedByContents_data()
+    {
+        QTest::addColumn<QByteArray>("writer");
+        for (const char *format : {"png", "jpeg", "bmp", "tiff", "ppm"})
+            QTest::newRow(format) << QByteArray(format);
+    }
+
+    void noExtensionIsRecognisedByContents()
+    {
+        QFETCH(QByteArray, writer);
+        const QString path = write("photo-" + writer, encode(solid(QSize(60, 40)), writer));
+        QCOMPARE(LoadPhoto(path).pixelSize, QSize(60, 40));
+    }
+
+    void failuresSayWhatWentWrong()
+    {
+        QCOMPARE(failureOf(m_dir.filePath("missing.png")), "Unable to open file \"" + m_dir.filePath("missing.png") + "\"");
+        QVERIFY(QDir(m_dir.path()).mkpath("folder.png"));
+        QCOMPARE(failureOf(m_dir.filePath("folder.png")), "Unable to open file \"" + m_dir.filePath("folder.png") + "\"");
+        QCOMPARE(failureOf(write("notes.txt", "hello")), QStringLiteral("Unknown picture extension"));
+        QCOMPARE(failureOf(write("notes", "hello, not a picture")), QStringLiteral("Unknown picture format"));
+        // A known extension is trusted: a PNG named .jpg fails with the JPEG reader's message.
+        const QString mismatched = failureOf(write("really-png.jpg", encode(solid(QSize(60, 40)), "png")));
+        QVERIFY(!mismatched.isEmpty());
+        QVERIFY(mismatched != "Unknown picture extension" && mismatched != "Unknown picture format");
+    }
+
+    void unreadableFile()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every file");
+        const QString path = write("locked.png", encode(solid(QSize(8, 8)), "png"));
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+        QCOMPARE(failureOf(path), "Unable to open file \"" + path + "\"");
+    }
+
+    void brokenFilesFailCleanly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QRandomGenerator random(7);
+        QByteArray noise(4096, '\0');
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        const QByteArray png = encode(solid(QSize(600, 400)), "png");
+        for (const char *ext : {"bmp", "xpm", "png", "pbm", "pgm", "ppm", "ico", "icns", "cur", "jpeg", "jpg",
+                                "jpe", "jfif", "tif", "tiff", "gif"}) {
+            QTest::newRow(QByteArray("noise.") + ext) << QString("noise.") + ext << noise;
+            QTest::newRow(QByteArray("empty.") + ext) << QString("empty.") + ext << QByteArray();
+        }
+        QTest::newRow("truncated png") << "truncated.png" << png.left(png.size() / 3);
+    }
+
+    void brokenFilesFailCleanly()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString message = failureOf(write(name, bytes));
+        QVERIFY2(!message.isEmpty(), "broken file loaded");
+    }
+
+    void hugeDeclaredSizesDoNotAllocate()
+    {
+        // A bitmap header declaring 100000 x 100000 pixels, and nothing behind it.
+        QByteArray bmp("BM", 2);
+        auto le32 = [](qint32 v) {
+            const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+            return QByteArray(bytes, 4);
+        };
+        bmp += le32(54) + le32(0) + le32(54) + le32(40) + le32(100000) + le32(100000);
+        bmp += QByteArray("\x01\0\x18\0", 4) + le32(0) + le32(0) + le32(2835) + le32(2835) + le32(0) + le32(0);
+        QVERIFY(!failureOf(write("huge.bmp", bmp)).isEmpty());
+
+        // A PNG whose header declares 100000 x 100000 and whose data ends at once.
+        QByteArray ihdr = QByteArray("IHDR") + bigEndian32(100000) + bigEndian32(100000) + QByteArray("\x08\x02\0\0\0", 5);
+        QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian32(13) + ihdr + bigEndian32(crc32(ihdr));
+        png += bigEndian32(0) + QByteArray("IEND") + bigEndian32(crc32("IEND"));
+        QVERIFY(!failureOf(write("huge.png", png)).isEmpty());
+    }
+
+    void turnedPhotosCountUpright()
+    {
+        QImage stored = solid(QSize(600, 400), Qt::blue);
+        QPainter(&stored).fillRect(0, 0, 300, 400, Qt::red); // left half red
+        const QByteArray jpeg = encode(stored, "jpeg");
+        const velmora::LoadedPhoto turned = LoadPhoto(write("portrait.jpg", withOrientation(jpeg, 6)));
+        QCOMPARE(turned.pixelSize, QSize(400, 600));
+        QCOMPARE(turned.picture.size(), QSize(100, 150));
+        // Turned a quarter clockwise, the red left half ends up on top.
+        QVERIFY(turned.picture.pixelColor(50, 20).red() > 200);
+        QVERIFY(turned.picture.pixelColor(50, 130).blue() > 200);
+
+        const velmora::LoadedPhoto plain = LoadPhoto(write("landscape.jpg", withOrientation(jpeg, 1)));
+        QCOMPARE(plain.pixelSize, QSize(600, 400));
+        QCOMPARE(plain.picture.size(), QSize(152, 101));
+    }
+
+    void largePhotoDecodesSmall()
+    {
+        const QString path = write("big.jpg", encode(solid(QSize(4000, 3000)), "jpeg"));
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        QCOMPARE(photo.pixelSize, QSize(4000, 3000));
+        QCOMPARE(photo.picture.size(), QSize(152, 114));
+    }
+};
+
+QTEST_GUILESS_MAIN(PhotoLoadingTest)
+#include "photo_loading_test.moc"
