@@ -5,6 +5,7 @@
 #include "print_size.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <string>
@@ -63,6 +64,8 @@ int calculate(std::string_view dpi, std::string_view width, std::string_view hei
 int calculateForPhotos(int argc, char **argv, std::string_view dpi, const std::vector<std::string_view> &files)
 {
     QCoreApplication application(argc, argv); // image readers come as plugins
+    // A damaged file is reported once, in our own line; the readers' chatter would only repeat it.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     const velmora::Separators separators = velmora::ReadLocaleSeparators();
     int status = 0;
     for (std::string_view file : files) {

@@ -21,6 +21,8 @@ namespace {
 constexpr int kAllocationLimitMiB = 1024;
 // The system's icon size, which decides among the images of an icon or cursor file.
 constexpr int kIconWidth = 32;
+// Below 50 the JPEG reader uses its fast DCT and plain upsampling: invisible in a thumbnail.
+constexpr int kPreviewQuality = 25;
 
 [[noreturn]] void failReading(const QImageReader &reader)
 {
@@ -59,6 +61,7 @@ LoadedPhoto readPhoto(QImageReader &reader, QSize box)
     // The reader scales in stored orientation and turns afterwards.
     const QSize decodeAt = (turned ? fit.transposed() : fit).expandedTo(QSize(1, 1));
     reader.setScaledSize(decodeAt);
+    reader.setQuality(kPreviewQuality);
     QImage image = reader.read();
     if (image.isNull())
         failReading(reader);
