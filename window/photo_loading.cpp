@@ -1,5 +1,6 @@
 #include "photo_loading.h"
 
+#include "jpeg_dc_preview.h"
 #include "picture_formats.h"
 
 #include <QFile>
@@ -34,6 +35,18 @@ bool turnsQuarter(const QImageReader &reader)
     return reader.transformation() & QImageIOHandler::TransformationRotate90;
 }
 
+// Turns an image read in stored orientation upright, the way Qt's readers do.
+QImage turnedUpright(QImage image, QImageIOHandler::Transformations turn)
+{
+    if (turn == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,
+                                      turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
 QImage fitted(const QImage &image, QSize fit)
 {
     if (fit.isEmpty())
@@ -60,6 +73,12 @@ LoadedPhoto readPhoto(QImageReader &reader, QSize box)
     const QSize fit = FitIntoBox(upright, box);
     // The reader scales in stored orientation and turns afterwards.
     const QSize decodeAt = (turned ? fit.transposed() : fit).expandedTo(QSize(1, 1));
+    // A progressive JPEG shown at 1/8 scale or less needs only its first scans.
+    const QSize eighth((stored.width() + 7) / 8, (stored.height() + 7) / 8);
+    if (reader.format() == "jpeg" && eighth.width() >= decodeAt.width() && eighth.height() >= decodeAt.height()) {
+        if (std::optional<QImage> preview = detail::ProgressiveDcPreview(reader.fileName()))
+            return LoadedPhoto{upright, fitted(turnedUpright(std::move(*preview), reader.transformation()), fit)};
+    }
     reader.setScaledSize(decodeAt);
     reader.setQuality(kPreviewQuality);
     QImage image = reader.read();

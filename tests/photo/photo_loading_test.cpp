@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
@@ -23,12 +24,14 @@ QImage solid(QSize size, QColor colour = Qt::red)
     return image;
 }
 
-QByteArray encode(const QImage &image, const char *format)
+QByteArray encode(const QImage &image, const char *format, bool progressive = false)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, format).write(image))
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
         qFatal("cannot write %s", format);
     return bytes;
 }
@@ -290,6 +293,50 @@ private slots:
         const velmora::LoadedPhoto plain = LoadPhoto(write("landscape.jpg", withOrientation(jpeg, 1)));
         QCOMPARE(plain.pixelSize, QSize(600, 400));
         QCOMPARE(plain.picture.size(), QSize(152, 101));
+    }
+
+    void progressiveJpegPreviewFromItsFirstScans_data()
+    {
+        QTest::addColumn<bool>("gray");
+        QTest::addColumn<quint16>("orientation");
+        QTest::addColumn<QSize>("pixelSize");
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::newRow("colour") << false << quint16(1) << QSize(2400, 1600) << QSize(152, 101);
+        QTest::newRow("colour turned") << false << quint16(6) << QSize(1600, 2400) << QSize(100, 150);
+        QTest::newRow("gray") << true << quint16(1) << QSize(2400, 1600) << QSize(152, 101);
+    }
+
+    void progressiveJpegPreviewFromItsFirstScans()
+    {
+        QFETCH(bool, gray);
+        QFETCH(quint16, orientation);
+        QFETCH(QSize, pixelSize);
+        QFETCH(QSize, pictureSize);
+        QImage stored = solid(QSize(2400, 1600), Qt::blue);
+        QPainter(&stored).fillRect(0, 0, 1200, 1600, Qt::red); // left half red
+        if (gray)
+            stored = stored.convertToFormat(QImage::Format_Grayscale8);
+        const QByteArray jpeg = withOrientation(encode(stored, "jpeg", true), orientation);
+        const velmora::LoadedPhoto photo = LoadPhoto(write("progressive.jpg", jpeg));
+        QCOMPARE(photo.pixelSize, pixelSize);
+        QCOMPARE(photo.picture.size(), pictureSize);
+
+        // The same picture as a full decode shows, colour for colour.
+        QImageReader reader(m_dir.filePath("progressive.jpg"));
+        reader.setAutoTransform(true);
+        const QImage full = reader.read().scaled(pictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (QPoint at : {QPoint(10, 10), QPoint(pictureSize.width() - 10, pictureSize.height() - 10)}) {
+            const QColor a = photo.picture.pixelColor(at);
+            const QColor b = full.pixelColor(at);
+            QVERIFY2(qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12,
+                     qPrintable(a.name() + " vs " + b.name()));
+        }
+
+        // Cut short after its first scans, it still loads or fails cleanly.
+        try {
+            LoadPhoto(write("cut.jpg", jpeg.left(jpeg.size() / 4)));
+        } catch (const velmora::Exception &) {
+        }
     }
 
     void largePhotoDecodesSmall()
