@@ -2,6 +2,7 @@
 
 #include "jpeg_dc_preview.h"
 #include "picture_formats.h"
+#include "tiff_preview.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +111,12 @@ LoadedPhoto readLargestPage(const QString &fileName, QSize box)
     QImageReader reader(fileName, picture_formats::kTiff);
     if (best > 0 && !reader.jumpToImage(best))
         failReading(reader);
+    const QSize size = reader.size();
+    const QSize fit = FitIntoBox(size, box);
+    if (fit != size && !(reader.transformation() & ~QImageIOHandler::TransformationNone)) {
+        if (std::optional<QImage> preview = detail::TiffRowPreview(fileName, best, fit))
+            return LoadedPhoto{size, *preview};
+    }
     return readPhoto(reader, box);
 }
 

@@ -339,6 +339,40 @@ private slots:
         }
     }
 
+    void tiffPreviewMatchesAFullDecode_data()
+    {
+        QTest::addColumn<bool>("gray");
+        QTest::addColumn<int>("compression");
+        QTest::newRow("rgb, uncompressed") << false << 0;
+        QTest::newRow("rgb, LZW") << false << 1;
+        QTest::newRow("gray, uncompressed") << true << 0;
+    }
+
+    void tiffPreviewMatchesAFullDecode()
+    {
+        QFETCH(bool, gray);
+        QFETCH(int, compression);
+        QImage stored = solid(QSize(1200, 800), Qt::blue);
+        QPainter(&stored).fillRect(0, 0, 600, 800, Qt::red);
+        QPainter(&stored).fillRect(0, 700, 1200, 100, Qt::yellow);
+        stored = stored.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        const QString path = m_dir.filePath("scan.tif");
+        QImageWriter writer(path, "tiff");
+        writer.setCompression(compression);
+        QVERIFY(writer.write(stored));
+
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        QCOMPARE(photo.pixelSize, QSize(1200, 800));
+        QCOMPARE(photo.picture.size(), QSize(152, 101));
+        const QImage full = stored.scaled(QSize(152, 101), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (QPoint at : {QPoint(10, 10), QPoint(140, 10), QPoint(70, 97), QPoint(20, 50)}) {
+            const QColor a = photo.picture.pixelColor(at);
+            const QColor b = full.pixelColor(at);
+            QVERIFY2(qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12,
+                     qPrintable(a.name() + " vs " + b.name()));
+        }
+    }
+
     void largePhotoDecodesSmall()
     {
         const QString path = write("big.jpg", encode(solid(QSize(4000, 3000)), "jpeg"));
