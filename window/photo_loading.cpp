@@ -113,7 +113,7 @@ LoadedPhoto readLargestPage(const QString &fileName, QSize box)
         failReading(reader);
     const QSize size = reader.size();
     const QSize fit = FitIntoBox(size, box);
-    if (fit != size && !(reader.transformation() & ~QImageIOHandler::TransformationNone)) {
+    if (fit != size) { // a turned page is left to Qt's reader, which turns it
         if (std::optional<QImage> preview = detail::TiffRowPreview(fileName, best, fit))
             return LoadedPhoto{size, *preview};
     }
