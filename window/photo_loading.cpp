@@ -57,6 +57,12 @@ QImage fitted(const QImage &image, QSize fit)
     return image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// An image decoded whole: its own size, and itself fitted into the box.
+LoadedPhoto whole(const QImage &image, QSize box)
+{
+    return LoadedPhoto{image.size(), fitted(image, FitIntoBox(image.size(), box))};
+}
+
 // Photos: size from the header, decoded straight to the box's size where the reader can
 // (JPEG at 1/2, 1/4 or 1/8 scale, PNG row by row), shown and counted upright.
 LoadedPhoto readPhoto(QImageReader &reader, QSize box)
@@ -65,10 +71,10 @@ LoadedPhoto readPhoto(QImageReader &reader, QSize box)
     const bool turned = reader.supportsOption(QImageIOHandler::ImageTransformation) && turnsQuarter(reader);
     reader.setAutoTransform(true);
     if (!stored.isValid()) {
-        QImage image = reader.read();
+        const QImage image = reader.read();
         if (image.isNull())
             failReading(reader);
-        return LoadedPhoto{image.size(), fitted(image, FitIntoBox(image.size(), box))};
+        return whole(image, box);
     }
     const QSize upright = turned ? stored.transposed() : stored;
     const QSize fit = FitIntoBox(upright, box);
@@ -139,7 +145,7 @@ LoadedPhoto readIconImage(const QString &fileName, const QByteArray &format, QSi
         if (!best || std::abs(image.width() - kIconWidth) < std::abs(best->width() - kIconWidth))
             best = std::move(image);
     }
-    return LoadedPhoto{best->size(), fitted(*best, FitIntoBox(best->size(), box))};
+    return whole(*best, box);
 }
 
 // GIF: the first image's own rectangle, not the logical screen that Qt decodes onto.
@@ -153,13 +159,13 @@ LoadedPhoto readFirstGifImage(const QString &fileName, QSize box)
     const std::optional<QRect> frame =
         file.open(QIODevice::ReadOnly) ? picture_formats::FirstGifImageRect(file) : std::nullopt;
     if (!frame || screen.size() == frame->size())
-        return LoadedPhoto{screen.size(), fitted(screen, FitIntoBox(screen.size(), box))};
+        return whole(screen, box);
     if (qint64(frame->width()) * frame->height() * 4 > qint64(kAllocationLimitMiB) << 20)
         throw EInvalidGraphic("Image is too large");
     QImage own(frame->size(), QImage::Format_ARGB32_Premultiplied);
     own.fill(Qt::transparent);
     QPainter(&own).drawImage(QPoint(0, 0), screen, *frame);
-    return LoadedPhoto{own.size(), fitted(own, FitIntoBox(own.size(), box))};
+    return whole(own, box);
 }
 
 } // namespace
@@ -179,21 +185,14 @@ QSize FitIntoBox(QSize picture, QSize box)
     return QSize(int(w), int(h));
 }
 
-bool IsKnownPictureExtension(const QString &suffix)
-{
-    return picture_formats::FormatForExtension(suffix).has_value();
-}
-
 LoadedPhoto LoadPhoto(const QString &fileName, QSize box)
 {
     QImageReader::setAllocationLimit(kAllocationLimitMiB);
-    {
-        QFile probe(fileName);
-        if (QFileInfo(fileName).isDir() || !probe.open(QIODevice::ReadOnly))
-            throw EFOpenError("Unable to open file \"" + fileName.toStdString() + "\"");
-    }
+    const QFileInfo info(fileName);
+    if (QFile probe(fileName); info.isDir() || !probe.open(QIODevice::ReadOnly))
+        throw EFOpenError("Unable to open file \"" + fileName.toStdString() + "\"");
 
-    const QString suffix = QFileInfo(fileName).suffix();
+    const QString suffix = info.suffix();
     std::optional<QByteArray> format;
     if (suffix.isEmpty()) {
         format = picture_formats::RecogniseByContents(fileName);

@@ -46,7 +46,4 @@ LoadedPhoto LoadPhoto(const QString &fileName, QSize box = kPhotoBox);
 //   2048 x 1536 -> 152 x 114;  1536 x 2048 -> 112 x 150;  153 x 10 -> 152 x 9;  93 x 93 -> 93 x 93
 QSize FitIntoBox(QSize picture, QSize box = kPhotoBox);
 
-// The extensions the loader knows, for the file dialog and drag and drop.
-bool IsKnownPictureExtension(const QString &suffix);
-
 } // namespace velmora
