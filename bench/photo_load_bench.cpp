@@ -10,6 +10,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    velmora::SetUpPhotoReaders();
     int status = 0;
     const QStringList files = QCoreApplication::arguments().mid(1);
     for (const QString &file : files) {

@@ -66,6 +66,7 @@ int calculateForPhotos(int argc, char **argv, std::string_view dpi, const std::v
     QCoreApplication application(argc, argv); // image readers come as plugins
     // A damaged file is reported once, in our own line; the readers' chatter would only repeat it.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+    velmora::SetUpPhotoReaders();
     const velmora::Separators separators = velmora::ReadLocaleSeparators();
     int status = 0;
     for (std::string_view file : files) {

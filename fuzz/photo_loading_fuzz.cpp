@@ -19,6 +19,7 @@ QString g_dir;
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication application(*argc, *argv);
+    velmora::SetUpPhotoReaders();
     g_dir = QDir::tempPath() + "/velmora-fuzz-" + QString::number(getpid());
     QDir().mkpath(g_dir);
     return 0;

@@ -1,5 +1,6 @@
 // Velmora: how large a digital photo comes out on paper.
 #include "main_window.h"
+#include "photo_loading.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -8,6 +9,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    velmora::SetUpPhotoReaders();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("velmora"));

@@ -109,7 +109,11 @@ class PhotoLoadingTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        velmora::SetUpPhotoReaders();
+        QVERIFY(m_dir.isValid());
+    }
 
     void fitIntoBox_data()
     {

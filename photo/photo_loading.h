@@ -41,6 +41,10 @@ struct LoadedPhoto {
 //   LoadPhoto("notes.txt")               -> EInvalidGraphic "Unknown picture extension"
 LoadedPhoto LoadPhoto(const QString &fileName, QSize box = kPhotoBox);
 
+// Process-wide settings of Qt's image readers that every load relies on; call once at start-up,
+// before the first LoadPhoto.
+void SetUpPhotoReaders();
+
 // The size a picture is drawn at in the box: shrunk to the box's width, then to its height if
 // still too tall, cutting toward zero; never enlarged.
 //   2048 x 1536 -> 152 x 114;  1536 x 2048 -> 112 x 150;  153 x 10 -> 152 x 9;  93 x 93 -> 93 x 93

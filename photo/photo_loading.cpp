@@ -170,6 +170,11 @@ LoadedPhoto readFirstGifImage(const QString &fileName, QSize box)
 
 } // namespace
 
+void SetUpPhotoReaders()
+{
+    QImageReader::setAllocationLimit(kAllocationLimitMiB);
+}
+
 QSize FitIntoBox(QSize picture, QSize box)
 {
     const qint64 pw = picture.width();
@@ -187,7 +192,6 @@ QSize FitIntoBox(QSize picture, QSize box)
 
 LoadedPhoto LoadPhoto(const QString &fileName, QSize box)
 {
-    QImageReader::setAllocationLimit(kAllocationLimitMiB);
     const QFileInfo info(fileName);
     if (QFile probe(fileName); info.isDir() || !probe.open(QIODevice::ReadOnly))
         throw EFOpenError("Unable to open file \"" + fileName.toStdString() + "\"");
