@@ -72,7 +72,7 @@ int calculateForPhotos(int argc, char **argv, std::string_view dpi, const std::v
     for (std::string_view file : files) {
         try {
             const velmora::LoadedPhoto photo =
-                velmora::LoadPhoto(QString::fromUtf8(file.data(), qsizetype(file.size())));
+                velmora::LoadPhotoFromPath(QByteArray(file.data(), qsizetype(file.size())));
             printLine(std::string(file));
             report(dpi, velmora::IntegerToText(photo.pixelSize.width()),
                    velmora::IntegerToText(photo.pixelSize.height()), separators);

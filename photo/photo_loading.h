@@ -12,6 +12,7 @@
 
 #include "failures.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -40,6 +41,9 @@ struct LoadedPhoto {
 //   LoadPhoto("portrait, turned 90°.jpg") -> {3000 x 4000, 112 x 150 picture}
 //   LoadPhoto("notes.txt")               -> EInvalidGraphic "Unknown picture extension"
 LoadedPhoto LoadPhoto(const QString &fileName, QSize box = kPhotoBox);
+
+// The same for a name as the system gives it (bytes, UTF-8 or not), as a command line receives it.
+LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box = kPhotoBox);
 
 // Process-wide settings of Qt's image readers that every load relies on; call once at start-up,
 // before the first LoadPhoto.

@@ -1,6 +1,6 @@
 #include "picture_formats.h"
 
-#include <QImageReader>
+#include "readers.h"
 
 #include <array>
 #include <initializer_list>
@@ -9,95 +9,81 @@ namespace velmora::picture_formats {
 
 namespace {
 
+bool startsWith(const QByteArray &head, const char *signature, qsizetype length)
+{
+    return head.startsWith(QByteArrayView(signature, length));
+}
+
+bool isBmp(const QByteArray &head) { return head.startsWith("BM"); }
+bool isXpm(const QByteArray &head) { return head.startsWith("/* XPM"); }
+bool isPng(const QByteArray &head) { return startsWith(head, "\x89PNG\r\n\x1a\n", 8); }
+bool isPnm(const QByteArray &head)
+{
+    return head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6'
+           && QByteArrayView(" \t\r\n#").contains(head[2]);
+}
+// Icon and cursor directories: reserved 0, the type, and at least one entry.
+bool isIconDirectory(const QByteArray &head, char type)
+{
+    return head.size() >= 6 && startsWith(head, "\0\0", 2) && head[2] == type && head[3] == 0
+           && (head[4] != 0 || head[5] != 0);
+}
+bool isIco(const QByteArray &head) { return isIconDirectory(head, 1); }
+bool isCur(const QByteArray &head) { return isIconDirectory(head, 2); }
+bool isIcns(const QByteArray &head) { return head.startsWith("icns"); }
+bool isJpeg(const QByteArray &head) { return startsWith(head, "\xFF\xD8", 2); }
+bool isTiff(const QByteArray &head)
+{
+    return startsWith(head, "II*\0", 4) || startsWith(head, "MM\0*", 4) || startsWith(head, "II+\0", 4)
+           || startsWith(head, "MM\0+", 4);
+}
+bool isGif(const QByteArray &head) { return head.startsWith("GIF87a") || head.startsWith("GIF89a"); }
+
 struct Format {
-    QByteArray reader;
     std::initializer_list<const char *> extensions;
+    bool (*recognises)(const QByteArray &head);
+    Reader read;
 };
 
 // In the order the formats are registered; recognition by contents runs it backwards.
 const std::array<Format, 10> &formats()
 {
     static const std::array<Format, 10> table{{
-        {"bmp", {"bmp"}},
-        {"xpm", {"xpm"}},
-        {"png", {"png"}},
-        {"ppm", {"pbm", "pgm", "ppm"}},
-        {"ico", {"ico"}},
-        {"icns", {"icns"}},
-        {"cur", {"cur"}},
-        {"jpeg", {"jpeg", "jpg", "jpe", "jfif"}},
-        {kTiff, {"tif", "tiff"}},
-        {kGif, {"gif"}},
+        {{"bmp"}, isBmp, detail::ReadBmp},
+        {{"xpm"}, isXpm, detail::ReadXpm},
+        {{"png"}, isPng, detail::ReadPng},
+        {{"pbm", "pgm", "ppm"}, isPnm, detail::ReadPnm},
+        {{"ico"}, isIco, detail::ReadIco},
+        {{"icns"}, isIcns, detail::ReadIcns},
+        {{"cur"}, isCur, detail::ReadCur},
+        {{"jpeg", "jpg", "jpe", "jfif"}, isJpeg, detail::ReadJpeg},
+        {{"tif", "tiff"}, isTiff, detail::ReadTiff},
+        {{"gif"}, isGif, detail::ReadGif},
     }};
     return table;
 }
 
-quint16 littleEndian16(const QByteArray &bytes, qsizetype at)
-{
-    return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8);
-}
-
-bool skipSubBlocks(QIODevice &gif)
-{
-    char size = 0;
-    while (gif.getChar(&size)) {
-        if (size == 0)
-            return true;
-        if (gif.skip(quint8(size)) != quint8(size))
-            return false;
-    }
-    return false;
-}
-
 } // namespace
 
-std::optional<QByteArray> FormatForExtension(const QString &suffix)
+Reader ReaderForExtension(const QByteArray &extension)
 {
-    const QString lower = suffix.toLower();
+    const QByteArray lower = extension.toLower();
     for (const Format &format : formats()) {
-        for (const char *extension : format.extensions) {
-            if (lower == QLatin1String(extension))
-                return format.reader;
+        for (const char *known : format.extensions) {
+            if (lower == known)
+                return format.read;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-std::optional<QByteArray> RecogniseByContents(const QString &fileName)
+Reader ReaderForContents(const QByteArray &head)
 {
     for (auto format = formats().rbegin(); format != formats().rend(); ++format) {
-        QImageReader reader(fileName, format->reader);
-        if (reader.canRead())
-            return format->reader;
+        if (format->recognises(head))
+            return format->read;
     }
-    return std::nullopt;
-}
-
-bool IsIconFormat(const QByteArray &format)
-{
-    return format == "ico" || format == "cur" || format == "icns";
-}
-
-std::optional<QRect> FirstGifImageRect(QIODevice &gif)
-{
-    const QByteArray header = gif.read(13); // signature, version, logical screen descriptor
-    if (header.size() != 13 || !header.startsWith("GIF"))
-        return std::nullopt;
-    const auto flags = quint8(header[10]);
-    if (flags & 0x80)
-        gif.skip(3 * (qint64(1) << ((flags & 0x07) + 1))); // global colour table
-    char block = 0;
-    while (gif.getChar(&block)) {
-        if (block == 0x2C) { // image descriptor
-            const QByteArray d = gif.read(8);
-            if (d.size() != 8)
-                return std::nullopt;
-            return QRect(littleEndian16(d, 0), littleEndian16(d, 2), littleEndian16(d, 4), littleEndian16(d, 6));
-        }
-        if (block != 0x21 || !gif.skip(1) || !skipSubBlocks(gif)) // extension: label, sub-blocks
-            return std::nullopt;
-    }
-    return std::nullopt;
+    return nullptr;
 }
 
 } // namespace velmora::picture_formats

@@ -1,28 +1,21 @@
-// Internal to photo loading: the one table of picture formats and their extensions.
+// Internal to photo loading: the one table of picture formats, their extensions, signatures and
+// readers.
 #pragma once
 
-#include <QByteArray>
-#include <QIODevice>
-#include <QRect>
-#include <QString>
+#include "photo_loading.h"
+#include "source_file.h"
 
-#include <optional>
+#include <QByteArray>
 
 namespace velmora::picture_formats {
 
-inline const QByteArray kTiff = QByteArrayLiteral("tiff");
-inline const QByteArray kGif = QByteArrayLiteral("gif");
+using Reader = LoadedPhoto (*)(detail::SourceFile &, QSize box);
 
-// The Qt reader for a file name's extension (without the dot, any case), if the loader knows it.
-std::optional<QByteArray> FormatForExtension(const QString &suffix);
+// The reader for a file name's extension (without the dot, any case), if the loader knows it.
+//   ReaderForExtension("JPG") -> ReadJpeg;  ReaderForExtension("txt") -> nullptr
+Reader ReaderForExtension(const QByteArray &extension);
 
-// The reader that recognises the file's contents, trying the formats from GIF back to bitmap.
-std::optional<QByteArray> RecogniseByContents(const QString &fileName);
-
-// Icon, cursor and Apple icon files hold several images, one of which is shown.
-bool IsIconFormat(const QByteArray &format);
-
-// Where the first image of a GIF stands on its logical screen, from its image descriptor.
-std::optional<QRect> FirstGifImageRect(QIODevice &gif);
+// The reader whose signature starts the file, trying the formats from GIF back to bitmap.
+Reader ReaderForContents(const QByteArray &head);
 
 } // namespace velmora::picture_formats
