@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Writes small hostile photo files into a folder: headers that lie, loops, huge counts.
+
+Each is a few bytes to a few hundred KB; a sound loader ends each in well under two seconds and a
+few hundred MiB, with one clear message or the right size. Needs cjpeg and ImageMagick's convert
+for the JPEG seeds (libjpeg-turbo-progs, imagemagick).
+    bench/make_hostile.py FOLDER
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, bit_depth, colour_type, rows):
+    """rows: an iterable of raw scanlines, each without its filter byte."""
+    packer = zlib.compressobj(9)
+    data = b"".join(packer.compress(b"\0" + row) for row in rows) + packer.flush()
+    ihdr = struct.pack(">IIBBBBB", width, height, bit_depth, colour_type, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"IDAT", data) + png_chunk(b"IEND", b"")
+
+
+def segments(jpeg):
+    """(marker, start, end) of each marker segment up to the first scan header, inclusive."""
+    at = 2
+    while at < len(jpeg):
+        marker = jpeg[at + 1]
+        length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        yield marker, at, at + 2 + length
+        if marker == 0xDA:
+            return
+        at += 2 + length
+
+
+def jpeg_seed(folder, cmyk):
+    path = os.path.join(folder, "seed.jpg")
+    if cmyk:
+        subprocess.run(["convert", "-size", "16x16", "plasma:", "-colorspace", "CMYK",
+                        "-interlace", "Plane", path], check=True)
+    else:
+        ppm = os.path.join(folder, "seed.ppm")
+        with open(ppm, "wb") as out:
+            out.write(b"P6\n16 16\n255\n" + bytes(range(256)) * 3)
+        subprocess.run(["cjpeg", "-progressive", "-outfile", path, ppm], check=True)
+    with open(path, "rb") as seed:
+        return seed.read()
+
+
+def progressive_claiming(seed, width, height):
+    """The seed's headers with the frame size patched, one scan header with no data, then EOI."""
+    out = bytearray(seed[:2])
+    for marker, start, end in segments(seed):
+        segment = bytearray(seed[start:end])
+        if marker in (0xC0, 0xC1, 0xC2):
+            segment[5:9] = struct.pack(">HH", height, width)
+        out += segment
+    return bytes(out) + b"\xff\xd9"
+
+
+def many_scans(seed, count):
+    """A progressive frame whose DC never arrives: `count` empty AC scans of the first component."""
+    out = bytearray(seed[:2])
+    for marker, start, end in segments(seed):
+        if marker != 0xDA:
+            out += seed[start:end]
+    table = 0x00
+    scan = b"\xff\xda" + struct.pack(">HB", 8, 1) + bytes([1, table, 1, 5, 0])
+    return bytes(out) + scan * count + b"\xff\xd9"
+
+
+def tiff(width, height, strips, rows_per_strip, blob, compression, pages=1):
+    """A little-endian gray TIFF; every strip of every page points at the same blob."""
+    out = bytearray(b"II*\0" + struct.pack("<I", 0))
+    blob_at = len(out)
+    out += blob
+    first_ifd = None
+    previous_next = None
+    for _ in range(pages):
+        offsets_at = len(out)
+        out += struct.pack("<%dI" % strips, *([blob_at] * strips))
+        counts_at = len(out)
+        out += struct.pack("<%dI" % strips, *([len(blob)] * strips))
+        entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 8), (259, 3, 1, compression),
+                   (262, 3, 1, 1), (273, 4, strips, offsets_at if strips > 1 else blob_at),
+                   (277, 3, 1, 1), (278, 4, 1, rows_per_strip),
+                   (279, 4, strips, counts_at if strips > 1 else len(blob))]
+        ifd_at = len(out)
+        out += struct.pack("<H", len(entries))
+        for tag, kind, count, value in entries:
+            out += struct.pack("<HHII", tag, kind, count, value)
+        if previous_next is not None:
+            out[previous_next:previous_next + 4] = struct.pack("<I", ifd_at)
+        previous_next = len(out)
+        out += struct.pack("<I", 0)
+        first_ifd = ifd_at if first_ifd is None else first_ifd
+    out[4:8] = struct.pack("<I", first_ifd)
+    return bytes(out)
+
+
+def ico_all_pointing_at(picture, entries):
+    directory = struct.pack("<HHH", 0, 1, entries)
+    offset = 6 + 16 * entries
+    entry = struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(picture), offset)
+    return directory + entry * entries + picture
+
+
+def icns_with(picture, elements):
+    element = b"ic10" + struct.pack(">I", 8 + len(picture)) + picture
+    body = element * elements
+    return b"icns" + struct.pack(">I", 8 + len(body)) + body
+
+
+def gif(screen, image):
+    head = b"GIF89a" + struct.pack("<HHBBB", screen[0], screen[1], 0x80, 0, 0) + b"\0\0\0\xff\xff\xff"
+    descriptor = b"\x2c" + struct.pack("<HHHHB", 0, 0, image[0], image[1], 0)
+    return head + descriptor + b"\x02\x02\x44\x01\x00\x3b"  # a tiny LZW stream, then the trailer
+
+
+def main(folder):
+    os.makedirs(folder, exist_ok=True)
+    files = {}
+    with tempfile.TemporaryDirectory() as work:
+        seed = jpeg_seed(work, cmyk=False)
+        cmyk = jpeg_seed(work, cmyk=True)
+    files["progressive-65500x65500-empty-scan.jpg"] = progressive_claiming(seed, 65500, 65500)
+    files["progressive-30000x30000-empty-scan.jpg"] = progressive_claiming(seed, 30000, 30000)
+    files["progressive-cmyk-30000x30000.jpg"] = progressive_claiming(cmyk, 30000, 30000)
+    files["progressive-5000-scans.jpg"] = many_scans(seed, 5000)
+    files["progressive-20000-scans.jpg"] = many_scans(seed, 20000)
+    raw = b"\0" * 16
+    files["tiff-width-2e9.tif"] = tiff(2_000_000_000, 1, 1, 1, raw, 1)
+    files["tiff-width-4e8.tif"] = tiff(400_000_000, 1, 1, 1, raw, 1)
+    files["tiff-100000x100000-one-deflate-blob.tif"] = tiff(
+        100_000, 100_000, 4000, 25, zlib.compress(b"\0" * 100_000 * 25, 9), 8)
+    files["tiff-30000x30000-one-deflate-blob.tif"] = tiff(
+        30_000, 30_000, 1875, 16, zlib.compress(b"\0" * 30_000 * 16, 9), 8)
+    files["tiff-10000-pages.tif"] = tiff(2, 2, 1, 2, b"\0" * 4, 1, pages=10_000)
+    big_png = png(4000, 4000, 8, 0, (b"\x80" * 4000 for _ in range(4000)))
+    files["ico-1000-entries-one-4000x4000-png.ico"] = ico_all_pointing_at(big_png, 1000)
+    files["icns-100-entries-4000x4000-png.icns"] = icns_with(big_png, 100)
+    files["gif-16384x16384-image-on-1x1-screen.gif"] = gif((1, 1), (16384, 16384))
+    files["gif-0x0-first-image.gif"] = gif((10, 10), (0, 0))
+    files["png-268mp-1bit-white.png"] = png(14_000, 19_200, 1, 0, (b"\xff" * 1750 for _ in range(19_200)))
+    files["png-width-2147483647.png"] = png(2_147_483_647, 1, 8, 0, [])
+    files["png-truncated-100000x100000.png"] = png(100_000, 100_000, 8, 0, [])[:-12]
+    files["bmp-100000x100000-few-bytes.bmp"] = (b"BM" + struct.pack("<IHHI", 70, 0, 0, 54)
+                                                + struct.pack("<IiiHHIIiiII", 40, 100_000, 100_000, 1, 24,
+                                                              0, 0, 2835, 2835, 0, 0) + b"\0" * 16)
+    files["ppm-100000x100000-few-bytes.ppm"] = b"P6\n100000 100000\n255\n" + b"\0" * 16
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+    with open(os.path.join(os.fsencode(folder), b"caf\xe9-not-utf8.png"), "wb") as out:
+        out.write(png(4, 3, 8, 0, (b"\x10\x20\x30\x40" for _ in range(3))))
+    fifo = os.path.join(folder, "fifo.jpg")
+    if not os.path.exists(fifo):
+        os.mkfifo(fifo)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "bench/hostile")
