@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Makes the photo loader fuzzer's seed corpus: a small valid file of every kind the loader
+# streams, each behind the selector byte that names its extension in photo_loading_fuzz.cpp
+# (0 bmp, 1 xpm, 2 png, 3 pbm, 4 pgm, 5 ppm, 6 ico, 7 icns, 8 cur, 9 jpeg, 10 jpg, 11 tif,
+# 12 tiff, 13 gif, 14 no extension). Needs vips (libvips-tools), convert (imagemagick), cjpeg
+# and jpegtran (libjpeg-turbo-progs) and ppmtobmp (netpbm).
+#   fuzz/make_seeds.sh [FOLDER]     (default build-fuzz/seeds)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seeds=$(realpath -m "${1:-build-fuzz/seeds}")
+mkdir -p "$seeds"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export VIPS_WARNING=0
+
+# A 40 x 24 picture with some structure, in the forms the savers below start from.
+convert -size 40x24 gradient:red-blue -fill yellow -draw 'circle 12,12 12,4' rgb.png
+convert rgb.png -alpha set -channel A -evaluate set 60% +channel rgba.png
+convert rgb.png -colorspace Gray gray.png
+convert rgb.png -depth 8 ppm:rgb.ppm
+
+seed() { # seed SELECTOR NAME FILE
+    { printf "\\x$(printf %02x "$1")"; cat "$3"; } >"$seeds/$2"
+}
+
+# PNG: every colour type and depth, palette with transparency, Adam7.
+convert gray.png -depth 1 -type Bilevel png1.png;           seed 2 png-1bit png1.png
+convert gray.png -depth 16 png:gray16.png;                   seed 2 png-gray16 gray16.png
+convert rgb.png -depth 16 png48:rgb16.png;                   seed 2 png-rgb16 rgb16.png
+convert rgba.png png32:rgba.png.out;                         seed 2 png-rgba rgba.png.out
+convert rgb.png -colors 16 png8:palette.png;                 seed 2 png-palette palette.png
+convert rgba.png -colors 16 png8:palette-trns.png;           seed 2 png-palette-trns palette-trns.png
+convert gray.png -alpha set png:ga.png;                      seed 2 png-gray-alpha ga.png
+convert rgb.png -interlace PNG adam7.png;                    seed 2 png-adam7 adam7.png
+# JPEG: baseline, progressive 4:2:0 and 4:4:4, gray, CMYK, restart markers, EXIF turned.
+cjpeg -outfile base.jpg rgb.ppm;                             seed 9 jpeg-baseline base.jpg
+cjpeg -progressive -outfile prog.jpg rgb.ppm;                seed 10 jpeg-progressive prog.jpg
+cjpeg -progressive -sample 1x1 -outfile prog444.jpg rgb.ppm; seed 10 jpeg-progressive-444 prog444.jpg
+cjpeg -grayscale -progressive -outfile gray.jpg rgb.ppm;     seed 9 jpeg-gray-progressive gray.jpg
+cjpeg -restart 1 -outfile restart.jpg rgb.ppm;               seed 9 jpeg-restart restart.jpg
+convert rgb.png -colorspace CMYK -interlace Plane cmyk.jpg;  seed 10 jpeg-cmyk-progressive cmyk.jpg
+convert rgb.png -orient LeftBottom turned.jpg;               seed 9 jpeg-exif-turned turned.jpg
+# TIFF: strips and tiles, 16-bit, CMYK, palette, JPEG-in-TIFF, pages, orientation.
+vips tiffsave rgb.png lzw.tif --compression lzw;             seed 11 tiff-lzw lzw.tif
+vips tiffsave rgb.png tiled.tif --tile --tile-width 16 --tile-height 16 --compression deflate
+seed 12 tiff-tiled-deflate tiled.tif
+convert rgb.png -depth 16 -compress LZW t16.tif;             seed 11 tiff-16bit t16.tif
+convert rgb.png -colorspace CMYK -compress LZW cmyk.tif;     seed 12 tiff-cmyk cmyk.tif
+convert rgb.png -colors 16 -type Palette palette.tif;        seed 11 tiff-palette palette.tif
+vips tiffsave rgb.png jpeg.tif --compression jpeg;           seed 12 tiff-jpeg jpeg.tif
+convert gray.png -monochrome -compress Group4 g4.tif;        seed 11 tiff-1bit g4.tif
+convert rgb.png gray.png pages.tif;                          seed 12 tiff-pages pages.tif
+convert rgb.png -orient RightTop turned.tif;                 seed 11 tiff-turned turned.tif
+convert rgba.png -interlace Plane planar.tif;                seed 12 tiff-planar-alpha planar.tif
+# BMP: 1, 4, 8, 24 and 32 bits, RLE, top-down.
+ppmtobmp -bpp=24 rgb.ppm >bmp24.bmp 2>/dev/null;             seed 0 bmp-24 bmp24.bmp
+convert rgb.png -colors 2 -type Palette BMP3:bmp1.bmp;       seed 0 bmp-1 bmp1.bmp
+convert rgb.png -colors 16 -type Palette BMP3:bmp4.bmp;      seed 0 bmp-4 bmp4.bmp
+convert rgb.png -colors 200 -compress RLE BMP3:rle8.bmp;     seed 0 bmp-rle8 rle8.bmp
+convert rgba.png BMP:bmp32.bmp;                              seed 0 bmp-32-alpha bmp32.bmp
+# PNM: plain and raw, 8 and 16 bits.
+convert gray.png -monochrome -compress none pbm:plain.pbm;   seed 3 pbm-plain plain.pbm
+convert gray.png -monochrome pbm:raw.pbm;                    seed 3 pbm-raw raw.pbm
+convert gray.png -compress none pgm:plain.pgm;               seed 4 pgm-plain plain.pgm
+convert gray.png -depth 16 pgm:g16.pgm;                      seed 4 pgm-16bit g16.pgm
+cp rgb.ppm raw.ppm;                                          seed 5 ppm-raw raw.ppm
+convert rgb.png -compress none ppm:plain.ppm;                seed 5 ppm-plain plain.ppm
+# Icons, cursors, GIF, XPM, and a file without an extension.
+convert rgb.png \( rgb.png -resize 16x16! \) \( rgb.png -resize 48x48! \) icon.ico
+seed 6 ico-three-sizes icon.ico
+convert rgb.png -resize 32x32! cursor.cur;                   seed 8 cur cursor.cur
+convert rgb.png -resize 32x32! icon.icns 2>/dev/null && seed 7 icns icon.icns || true
+convert rgb.png -colors 32 picture.gif;                      seed 13 gif picture.gif
+convert rgb.png -colors 8 picture.xpm;                       seed 1 xpm picture.xpm
+seed 14 no-extension-png rgb.png
+ls "$seeds" | wc -l
