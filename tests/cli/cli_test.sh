@@ -35,7 +35,8 @@ expect "comma read under Russian locale" ru_RU.UTF-8 0 \
     "Размер печатаемого снимка: 35 см x 35 см${nl}Точнее: 35,0344827586207 см x 35,0344827586207 см${nl}Размер снимка при dpi 145 составит: 17 см x 17 см${nl}  Мегапиксели: 1" \
     "" -- 72,5 1000 1000
 # Bulgarian has no grouping symbol: the comma is the decimal separator alone.
-if locale -a 2>/dev/null | grep -qi '^bg_BG\.utf-\?8$'; then
+# locale(1) complains on standard error exactly when the locale cannot be loaded.
+if [[ -z $(LC_ALL=bg_BG.UTF-8 locale 2>&1 >/dev/null) ]]; then
     expect "comma read under Bulgarian locale" bg_BG.UTF-8 0 \
         "Размер печатаемого снимка: 35 см x 35 см${nl}Точнее: 35,0344827586207 см x 35,0344827586207 см${nl}Размер снимка при dpi 145 составит: 17 см x 17 см${nl}  Мегапиксели: 1" \
         "" -- 72,5 1000 1000
