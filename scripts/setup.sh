@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing Velmora needs on Debian 12. Idempotent: when every
-# package is present and ru_RU.UTF-8 is generated, it touches nothing and needs no network.
+# package is present and the tested locales are generated, it touches nothing and needs no network.
 set -euo pipefail
 
 packages=(
@@ -29,13 +29,17 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The "," locale is tested for real, so ru_RU.UTF-8 must exist.
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
-  echo "setup: generating ru_RU.UTF-8"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  if ! grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo 'ru_RU.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+# The "," locales are tested for real, so they must exist: ru_RU.UTF-8 groups digits with a
+# narrow no-break space, bg_BG.UTF-8 has no grouping symbol at all. --keep-existing leaves the
+# locales already generated in place instead of rebuilding the archive under running tests.
+for loc in ru_RU bg_BG; do
+  if ! locale -a 2>/dev/null | grep -qi "^${loc}\.utf-\?8$"; then
+    echo "setup: generating ${loc}.UTF-8"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    if ! grep -q "^${loc}.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+      echo "${loc}.UTF-8 UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    "${sudo_cmd[@]}" locale-gen --keep-existing >/dev/null
   fi
-  "${sudo_cmd[@]}" locale-gen ru_RU.UTF-8 >/dev/null
-fi
+done

@@ -12,6 +12,7 @@ namespace {
 const Separators kPoint{U'.', U','};
 const Separators kCommaNbsp{U',', U'\u00a0'};
 const Separators kCommaSpace{U',', U' '};
+const Separators kCommaOnly{U',', U','};
 
 bool hasExtended() { return std::numeric_limits<long double>::digits == 64; }
 
@@ -65,11 +66,16 @@ TEST(TextToDecimal, RejectsWhatIsNotANumber)
 
 TEST(TextToDecimal, CommaLocale)
 {
-    expectRead("72,5", 72.5L, kCommaNbsp);
-    expectRead("2,048", 2.048L, kCommaNbsp);
-    expectRead(" 300 ", 300, kCommaNbsp);
-    for (const char *text : {"2.54", "300.", "1,2,3", "1\u00a0000", "1\u00a0"})
-        expectRejected(text, kCommaNbsp);
+    // A locale without a grouping symbol falls back to "," for it, the decimal separator itself,
+    // which must then not reject the decimal comma.
+    for (const Separators &seps : {kCommaNbsp, kCommaOnly}) {
+        SCOPED_TRACE(seps == kCommaOnly ? "no grouping symbol" : "no-break space grouping");
+        expectRead("72,5", 72.5L, seps);
+        expectRead("2,048", 2.048L, seps);
+        expectRead(" 300 ", 300, seps);
+        for (const char *text : {"2.54", "300.", "1,2,3", "1\u00a0000", "1\u00a0"})
+            expectRejected(text, seps);
+    }
 }
 
 TEST(TextToDecimal, BlankThousandsSeparatorRejectsOuterBlanks)
@@ -139,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Written{-std::numeric_limits<long double>::max(), "-1.18973149535723E4932"},
                     Written{std::numeric_limits<long double>::denorm_min(), "3.64519953188247E-4951"},
                     Written{std::numeric_limits<long double>::min(), "3.36210314311209E-4932"},
-                    Written{0.99999999999999996L, "1"}, Written{1e-5L * 0.99999999999999996L, "0.00001"}));
+                    Written{0.99999999999999996L, "1"},
+                    // Just below 1.000000000000005: the nudge lifts the fraction alone, not the 1.
+                    Written{0x1.0000000000016848p+0L, "1"},
+                    Written{1e-5L * 0.99999999999999996L, "0.00001"}));
 
 TEST(DecimalToText, DoubleKindNudgesMore)
 {
@@ -147,6 +156,7 @@ TEST(DecimalToText, DoubleKindNudgesMore)
     EXPECT_EQ(DecimalToText(9.999999999999994e-6, kPoint), "0.00001");
     EXPECT_EQ(DecimalToText(9.999999999999994e-6L, kPoint), "9.99999999999999E-6");
     EXPECT_EQ(DecimalToText(3.145728, kPoint), "3.145728");
+    EXPECT_EQ(DecimalToText(1.0000000000000049, kPoint), "1");
     EXPECT_EQ(DecimalToText(1e-6, kPoint), "1E-6");
     EXPECT_EQ(DecimalToText(600.0, kPoint), "600");
 }

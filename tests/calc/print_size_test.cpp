@@ -67,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"300", "0", "1536",
                    {sizeLine("0", "13"), preciseLine("0", "13.0048"), doubleLine("600", "0", "6"),
                     caption("0")}},
+        // A negative fraction cuts up to 0, not down to -1.
+        ReportCase{"-300", "100", "100",
+                   {sizeLine("0", "0"), preciseLine("-0.846666666666667", "-0.846666666666667"),
+                    doubleLine("-600", "0", "0"), caption("0.01")}},
         ReportCase{"-300", "0", "-3",
                    {sizeLine("0", "0"), preciseLine("0", "0.0254"), doubleLine("-600", "0", "0"),
                     caption("0")}},
@@ -76,7 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
                     caption("0.245")}},
         ReportCase{"2.54", "1", "3",
                    {sizeLine("1", "3"), preciseLine("1", "3"), doubleLine("5.08", "0", "1"),
-                    caption("3E-6")}}));
+                    caption("3E-6")}},
+        // The last digit shows the order of the arithmetic: (pixels * 2.54) / dpi ends in ...345.
+        ReportCase{"119", "3.05", "1",
+                   {sizeLine("0", "0"), preciseLine("0.0651008403361344", "0.0213445378151261"),
+                    doubleLine("238", "0", "0"), caption("3.05E-6")}},
+        // 2.54 held in double instead of extended makes the width end in ...487.
+        ReportCase{"37", "1407", "1",
+                   {sizeLine("96", "0"), preciseLine("96.5886486486486", "0.0686486486486486"),
+                    doubleLine("74", "48", "0"), caption("0.001407")}}));
 
 TEST(PrintSizeCommaLocale, InitialTexts)
 {
@@ -147,6 +159,8 @@ TEST(MegapixelCaption, ReadsTheTextsAfreshInExtended)
 {
     EXPECT_EQ(MegapixelCaption("4000", "3000", kPoint), caption("12"));
     EXPECT_EQ(MegapixelCaption("1", "1", kPoint), caption("1E-6"));
+    // 1.0000000000000049 in double: only the fraction is nudged, so it stays below the half.
+    EXPECT_EQ(MegapixelCaption("1000000", "1.00000000000000499", kPoint), caption("1"));
     // Beyond the double range alone, but the product fits once divided: read in extended.
     EXPECT_EQ(MegapixelCaption("1e400", "1e-400", kPoint), caption("1E-6"));
     EXPECT_THROW(MegapixelCaption("1e300", "1e300", kPoint), EOverflow);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <optional>
@@ -34,6 +36,15 @@ TEST(SeparatorsFromSymbols, FirstCharacterWithFallBacks)
     }
 }
 
+bool installed(const char *localeName)
+{
+    const locale_t numeric = newlocale(LC_NUMERIC_MASK, localeName, static_cast<locale_t>(nullptr));
+    if (numeric == nullptr)
+        return false;
+    freelocale(numeric);
+    return true;
+}
+
 // Sets LC_ALL for one test and puts the old value back.
 class LocaleEnvironment : public testing::Test {
 protected:
@@ -60,6 +71,19 @@ TEST_F(LocaleEnvironment, RussianLocaleGivesCommaAndNarrowNoBreakSpace)
     setenv("LC_ALL", "ru_RU.UTF-8", 1);
     ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << "ru_RU.UTF-8 is not generated: run scripts/setup.sh";
     EXPECT_EQ(ReadLocaleSeparators(), (Separators{U',', U'\u202f'}));
+}
+
+TEST_F(LocaleEnvironment, BulgarianLocaleHasNoGroupingSymbol)
+{
+    if (!installed("bg_BG.UTF-8"))
+        GTEST_SKIP() << "bg_BG.UTF-8 is not generated: run scripts/setup.sh";
+    setenv("LC_ALL", "bg_BG.UTF-8", 1);
+    const Separators bulgarian = ReadLocaleSeparators();
+    EXPECT_EQ(bulgarian, (Separators{U',', U','}));
+    EXPECT_EQ(TextToDecimal("72,5", bulgarian), 72.5L);
+    EXPECT_THROW(TextToDecimal("2.54", bulgarian), EConvertError);
+    EXPECT_THROW(TextToDecimal("1,2,3", bulgarian), EConvertError);
+    EXPECT_EQ(DecimalToText(3.145728, bulgarian), "3,145728");
 }
 
 TEST_F(LocaleEnvironment, CLocaleGivesPointAndComma)

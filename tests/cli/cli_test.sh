@@ -34,6 +34,15 @@ expect "initial texts, Russian locale" ru_RU.UTF-8 0 "$initial_ru" "" -- 300 204
 expect "comma read under Russian locale" ru_RU.UTF-8 0 \
     "Размер печатаемого снимка: 35 см x 35 см${nl}Точнее: 35,0344827586207 см x 35,0344827586207 см${nl}Размер снимка при dpi 145 составит: 17 см x 17 см${nl}  Мегапиксели: 1" \
     "" -- 72,5 1000 1000
+# Bulgarian has no grouping symbol: the comma is the decimal separator alone.
+# locale(1) complains on standard error exactly when the locale cannot be loaded.
+if [[ -z $(LC_ALL=bg_BG.UTF-8 locale 2>&1 >/dev/null) ]]; then
+    expect "comma read under Bulgarian locale" bg_BG.UTF-8 0 \
+        "Размер печатаемого снимка: 35 см x 35 см${nl}Точнее: 35,0344827586207 см x 35,0344827586207 см${nl}Размер снимка при dpi 145 составит: 17 см x 17 см${nl}  Мегапиксели: 1" \
+        "" -- 72,5 1000 1000
+else
+    echo "skip comma read under Bulgarian locale: bg_BG.UTF-8 is not generated (run scripts/setup.sh)"
+fi
 expect "point rejected under Russian locale" ru_RU.UTF-8 1 "" 'velmora-cli: "2.54" is an invalid float' -- 2.54 2048 1536
 expect "comma rejected under C locale" C.UTF-8 1 "" 'velmora-cli: "1,5" is an invalid float' -- 1,5 2048 1536
 expect "negative dpi is a number, not an option" C.UTF-8 0 \
@@ -59,6 +68,7 @@ convert -size 640x480 xc:gray "$work/small.JPG"
 echo "not a photo" > "$work/notes.txt"
 expect "photo sizes" C.UTF-8 0 "$work/photo.png${nl}$initial_c${nl}$work/small.JPG${nl}Размер печатаемого снимка: 5 см x 4 см${nl}Точнее: 5.41866666666667 см x 4.064 см${nl}Размер снимка при dpi 600 составит: 2 см x 2 см${nl}  Мегапиксели: 0.3072" \
     "" -- --dpi 300 "$work/photo.png" "$work/small.JPG"
+expect "one photo" C.UTF-8 0 "$work/photo.png${nl}$initial_c" "" -- --dpi 300 "$work/photo.png"
 expect "a failing photo does not stop the others" ru_RU.UTF-8 1 "$work/photo.png${nl}$initial_ru" \
     "velmora-cli: $work/missing.png: Unable to open file \"$work/missing.png\"${nl}velmora-cli: $work/notes.txt: Unknown picture extension" \
     -- --dpi 300 "$work/missing.png" "$work/photo.png" "$work/notes.txt"
