@@ -29,7 +29,7 @@ noisy() {
 sixteen_bit() {
     vips linear "$work/photo.v" "$work/wide.v" 257 0
     vips cast "$work/wide.v" "$work/cast.v" ushort
-    vips copy "$work/cast.v" "$work/16bit.v" --interpretation rgb16
+    vips copy "$work/cast.v" "$work/sixteen-bit.v" --interpretation rgb16
     rm -f "$work/wide.v" "$work/cast.v"
 }
 cmyk() { vips colourspace "$work/photo.v" "$work/cmyk.v" cmyk; }
@@ -79,7 +79,7 @@ make tiff-100mp.tif 12000 8334 photo tiffsave
 make tiff-100mp-16bit-lzw.tif 12000 8334 sixteen-bit tiffsave --compression lzw
 make tiff-100mp-tiled-deflate.tif 12000 8334 photo tiffsave --compression deflate --tile
 make tiff-100mp-jpeg.tif 12000 8334 photo tiffsave --compression jpeg --Q 92
-rm -f "$work"/16bit.v
+rm -f "$work"/sixteen-bit.v
 make tiff-108mp-cmyk-lzw.tif 12000 9000 cmyk tiffsave --compression lzw
 # What scanner software still writes.
 make bmp-100mp.bmp 12000 8334 photo bmpsave
