@@ -11,6 +11,8 @@ packages=(
   locales
   xvfb xauth x11-utils xdotool imagemagick python3-xlib
   clang
+  desktop-file-utils appstream shared-mime-info man-db groff-base  # desktop entry, metainfo, man pages
+  dpkg-dev fakeroot file lintian binutils                           # the Debian package and its test
 )
 
 missing=()

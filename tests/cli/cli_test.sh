@@ -74,8 +74,37 @@ expect "a failing photo does not stop the others" ru_RU.UTF-8 1 "$work/photo.png
     -- --dpi 300 "$work/missing.png" "$work/photo.png" "$work/notes.txt"
 expect "--dpi needs a file" C.UTF-8 2 "" "$(LC_ALL=C.UTF-8 "$cli" --help)" -- --dpi 300
 
+# The resolution is read before any file is opened: a bad one is one message, and the missing
+# files are never looked at.
+for dpi_case in "C.UTF-8|abc|\"abc\" is an invalid float" \
+                "ru_RU.UTF-8|2.54|\"2.54\" is an invalid float" \
+                "C.UTF-8|1e5000|Floating point overflow"; do
+    IFS='|' read -r loc dpi message <<<"$dpi_case"
+    expect "bad dpi $dpi under $loc fails once, before the files" "$loc" 1 "" "velmora-cli: $message" \
+        -- --dpi "$dpi" "$work/a.jpg" "$work/b.jpg" "$work/photo.png"
+done
+
+# "--" ends the options: what follows is a number or a file, even when it looks like an option.
+cp "$work/small.JPG" "$work/-odd.jpg"
+cd "$work"
+expect "-- before the numbers" C.UTF-8 0 "$initial_c" "" -- -- 300 2048 1536
+expect "-- before a negative dpi" C.UTF-8 0 \
+    "Размер печатаемого снимка: -17 см x -13 см${nl}Точнее: -17.3397333333333 см x -13.0048 см${nl}Размер снимка при dpi -600 составит: -8 см x -6 см${nl}  Мегапиксели: 3.145728" \
+    "" -- -- -300 2048 1536
+expect "-- then --help is no option" C.UTF-8 2 "" "$(LC_ALL=C.UTF-8 "$cli" --help)" -- -- --help
+expect "-- alone" C.UTF-8 2 "" "$(LC_ALL=C.UTF-8 "$cli" --help)" -- --
+expect "-- before a file named -odd.jpg" C.UTF-8 0 \
+    "-odd.jpg${nl}Размер печатаемого снимка: 5 см x 4 см${nl}Точнее: 5.41866666666667 см x 4.064 см${nl}Размер снимка при dpi 600 составит: 2 см x 2 см${nl}  Мегапиксели: 0.3072" \
+    "" -- --dpi 300 -- -odd.jpg
+expect "--dpi DPI -- needs a file" C.UTF-8 2 "" "$(LC_ALL=C.UTF-8 "$cli" --help)" -- --dpi 300 --
+cd - >/dev/null
+
+expect "version" C.UTF-8 0 "velmora-cli 1.8.0.0" "" -- --version
+expect "--version among three is a number text" C.UTF-8 1 "" 'velmora-cli: "--version" is an invalid float' \
+    -- --version 2048 1536
+
 # The help text must say how to call the program.
-if ! LC_ALL=C.UTF-8 "$cli" --help | grep -q '^usage: velmora-cli DPI WIDTH HEIGHT'; then
+if ! LC_ALL=C.UTF-8 "$cli" --help | grep -qxF 'usage: velmora-cli [--] DPI WIDTH HEIGHT'; then
     echo "FAIL help names the usage"; failures=$((failures + 1))
 fi
 checks=$((checks + 1))

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the already built tree into a scratch folder, unpacks it and
+# checks what a user would get: the layout, stripped programs without a search path of their
+# own, the dependencies, a velmora-cli that runs from the package, and lintian without errors
+# or warnings.
+# usage: package_test.sh BUILD_DIR VERSION
+set -u
+build=$1 version=$2
+failures=0
+checks=0
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+check() { # check NAME STATUS [DETAIL]
+    checks=$((checks + 1))
+    if [[ $2 == 0 ]]; then
+        printf 'ok   %s\n' "$1"
+    else
+        failures=$((failures + 1))
+        printf 'FAIL %s\n%s\n' "$1" "${3:-}"
+    fi
+}
+
+out=$(cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" 2>&1)
+deb=$scratch/velmora_${version}_amd64.deb
+[[ -f $deb ]] || { printf 'FAIL cpack made no %s\n%s\n' "$(basename "$deb")" "$out"; exit 1; }
+check "cpack makes $(basename "$deb") ($(stat -c %s "$deb") bytes)" 0
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+files=(
+    usr/bin/velmora
+    usr/bin/velmora-cli
+    usr/share/applications/io.github.velmora.Velmora.desktop
+    usr/share/metainfo/io.github.velmora.Velmora.metainfo.xml
+    usr/share/icons/hicolor/48x48/apps/velmora.png
+    usr/share/icons/hicolor/128x128/apps/velmora.png
+    usr/share/icons/hicolor/256x256/apps/velmora.png
+    usr/share/icons/hicolor/scalable/apps/velmora.svg
+    usr/share/man/man1/velmora.1.gz
+    usr/share/man/man1/velmora-cli.1.gz
+    usr/share/doc/velmora/copyright
+    usr/share/doc/velmora/changelog.gz
+)
+for f in "${files[@]}"; do
+    [[ -f $root/$f ]]; check "/$f" $?
+done
+extra=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${files[@]}" | sort))
+[[ -z $extra ]]; check "nothing else is packaged" $? "$extra"
+for size in 48 128 256; do
+    file "$root/usr/share/icons/hicolor/${size}x${size}/apps/velmora.png" | grep -q ", $size x $size,"
+    check "the ${size}x${size} icon is $size pixels square" $?
+done
+
+for program in velmora velmora-cli; do
+    info=$(file "$root/usr/bin/$program")
+    [[ $info == *", stripped"* ]]; check "$program is stripped" $? "$info"
+    ! readelf -d "$root/usr/bin/$program" | grep -qE 'RPATH|RUNPATH'
+    check "$program has no library search path of its own" $?
+done
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in qt6-image-formats-plugins fonts-liberation libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libtiff6; do
+    grep -qE "(^|, )$package( |,|$)" <<<"$depends"; check "depends on $package" $? "$depends"
+done
+[[ $(dpkg-deb -f "$deb" Version) == "$version" ]]; check "version $version" $?
+
+nl=$'\n'
+want="Размер печатаемого снимка: 17 см x 13 см${nl}Точнее: 17.3397333333333 см x 13.0048 см${nl}Размер снимка при dpi 600 составит: 8 см x 6 см${nl}  Мегапиксели: 3.145728"
+got=$(LC_ALL=C.UTF-8 "$root/usr/bin/velmora-cli" 300 2048 1536 2>&1)
+[[ $got == "$want" ]]; check "the packaged velmora-cli 300 2048 1536" $? "$got"
+got=$("$root/usr/bin/velmora-cli" --version 2>&1)
+[[ $got == "velmora-cli $version" ]]; check "the packaged velmora-cli --version" $? "$got"
+
+report=$(lintian --allow-root "$deb" 2>&1)
+! grep -qE '^[EW]: ' <<<"$report"; check "lintian: no errors, no warnings" $? "$report"
+
+echo "$((checks - failures)) passed, $failures failed"
+[[ $failures == 0 ]]
