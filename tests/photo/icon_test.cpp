@@ -41,6 +41,7 @@ struct IconImage {
     int claimedWidth; // as the directory says; 256 is written as 0
     QByteArray bytes;
     qint64 offset = -1; // where the directory says it is; -1: where it is put
+    qint64 size = -1;   // what the directory says its size is; -1: its bytes' size
 };
 
 // An ICO (type 1) or CUR (type 2) file of the given images, in that order.
@@ -51,7 +52,7 @@ QByteArray makeIco(const std::vector<IconImage> &images, char type = 1)
     const qint64 start = 6 + 16 * qint64(images.size());
     for (const IconImage &image : images) {
         directory += char(image.claimedWidth & 0xFF) + QByteArray(1, char(image.claimedWidth & 0xFF));
-        directory += QByteArray("\0\0\x01\0\x20\0", 6) + bytes32(quint32(image.bytes.size()), false);
+        directory += QByteArray("\0\0\x01\0\x20\0", 6) + bytes32(quint32(image.size >= 0 ? image.size : image.bytes.size()), false);
         directory += bytes32(quint32(image.offset >= 0 ? image.offset : start + data.size()), false);
         data += image.bytes;
     }
@@ -154,7 +155,7 @@ private slots:
     void manyEntriesOneImage()
     {
         const QByteArray big = pngOf(4000, Qt::darkGreen);
-        std::vector<IconImage> images(1000, IconImage{0, QByteArray(), 6 + 16 * 1000});
+        std::vector<IconImage> images(1000, IconImage{0, QByteArray(), 6 + 16 * 1000, big.size()});
         images.front().bytes = big;
         const velmora::LoadedPhoto photo = LoadPhoto(write("thousand.ico", makeIco(images)));
         QCOMPARE(photo.pixelSize, QSize(4000, 4000));
