@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 
 using velmora::LoadPhoto;
 
