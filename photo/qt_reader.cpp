@@ -47,6 +47,50 @@ LoadedPhoto ReadWithQt(SourceFile &file, const QByteArray &format, QSize box)
     return Finished(size, turn, fitted(image, FitInStoredOrientation(size, turn, box)));
 }
 
-LoadedPhoto ReadXpm(SourceFile &file, QSize box) { return ReadWithQt(file, "xpm", box); }
+namespace {
+
+// The first string of an XPM file, skipping C comments: "<width> <height> <colours> <chars per pixel> ...".
+QByteArray xpmValuesLine(const QByteArray &head)
+{
+    for (qsizetype at = 0; at < head.size(); ++at) {
+        if (head.mid(at, 2) == "/*") {
+            at = head.indexOf("*/", at + 2);
+            if (at < 0)
+                break;
+            ++at;
+        } else if (head[at] == '"') {
+            const qsizetype end = head.indexOf('"', at + 1);
+            return end < 0 ? QByteArray() : head.mid(at + 1, end - at - 1);
+        }
+    }
+    return QByteArray();
+}
+
+// An XPM's pixels are characters of the file, so the values line cannot claim more of them
+// than the file holds; checked before Qt's reader sizes anything from it.
+void checkXpmValues(const SourceFile &file)
+{
+    constexpr qint64 kHeadBytes = 64 * 1024;
+    const QList<QByteArray> values = xpmValuesLine(file.head(kHeadBytes)).simplified().split(' ');
+    qint64 numbers[4] = {};
+    bool ok = values.size() >= 4;
+    for (int i = 0; ok && i < 4; ++i)
+        numbers[i] = values[i].toLongLong(&ok);
+    if (!ok)
+        throw EInvalidGraphic("XPM values line is missing or damaged");
+    const auto [width, height, colours, charsPerPixel] = numbers;
+    CheckPictureSize(width, height);
+    if (colours <= 0 || charsPerPixel <= 0 || charsPerPixel > file.size()
+        || width * height > file.size() / charsPerPixel || colours > file.size() / charsPerPixel)
+        throw EInvalidGraphic("XPM pixel data is cut short");
+}
+
+} // namespace
+
+LoadedPhoto ReadXpm(SourceFile &file, QSize box)
+{
+    checkXpmValues(file);
+    return ReadWithQt(file, "xpm", box);
+}
 
 } // namespace velmora::detail

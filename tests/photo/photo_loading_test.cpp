@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using velmora::LoadPhoto;
@@ -163,6 +165,118 @@ private slots:
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
         QCOMPARE(photo.picture.size(), size);
+    }
+
+    // A known extension is trusted: each of the 16 hands the file to its own reader alone. The
+    // right format loads under it; another format under it fails with that reader's own message,
+    // though the same bytes without an extension load (so the name, not the contents, decided).
+    void extensionChoosesTheReader_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("message"); // the reader's words where they are ours; else any
+        const QString anyMessage;
+        QTest::newRow("bmp") << "bmp" << "Not a BMP file";
+        QTest::newRow("xpm") << "xpm" << "XPM values line is missing or damaged";
+        for (const char *ext : {"pbm", "pgm", "ppm"})
+            QTest::newRow(ext) << ext << "Not a PNM file";
+        for (const char *ext : {"png", "ico", "icns", "cur", "jpeg", "jpg", "jpe", "jfif", "tif", "tiff", "gif"})
+            QTest::newRow(ext) << ext << anyMessage;
+    }
+
+    void extensionChoosesTheReader()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, message);
+        const bool icon = extension == "ico" || extension == "cur" || extension == "icns";
+        const QSize size = icon ? QSize(32, 32) : QSize(60, 40);
+        QString right;
+        if (extension == "gif") {
+            right = magick("right.gif", {"-size", "60x40", "xc:red"});
+        } else {
+            const QByteArray writer = extension.startsWith("jp") || extension == "jfif" ? "jpeg"
+                                      : extension == "tif"                            ? "tiff"
+                                                                                      : extension.toLatin1();
+            right = write("right." + extension, encode(solid(size), writer));
+        }
+        QCOMPARE(LoadPhoto(right).pixelSize, size);
+
+        // A GIF under every other name; a PNG under .gif.
+        QFile foreignFile(extension == "gif" ? write("foreign.png", encode(solid(QSize(60, 40)), "png"))
+                                             : magick("foreign.gif", {"-size", "60x40", "xc:blue"}));
+        QVERIFY(foreignFile.open(QIODevice::ReadOnly));
+        const QByteArray foreign = foreignFile.readAll();
+        QCOMPARE(LoadPhoto(write("foreign", foreign)).pixelSize, QSize(60, 40));
+        const QString failure = failureOf(write("foreign." + extension, foreign));
+        QVERIFY2(!failure.isEmpty(), "another format loaded under a known extension");
+        QVERIFY(failure != "Unknown picture extension" && failure != "Unknown picture format");
+        if (!message.isEmpty())
+            QCOMPARE(failure, message);
+    }
+
+    // XPM stays on Qt's reader, but its values line is checked first: its pixels are characters
+    // of the file, so it cannot claim more of them than the file holds.
+    void xpmClaimsAreChecked_data()
+    {
+        QTest::addColumn<QByteArray>("values");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("30000 x 30000") << QByteArray("30000 30000 2 1") << "XPM pixel data is cut short";
+        QTest::newRow("two characters a pixel") << QByteArray("16 16 2 2") << "XPM pixel data is cut short";
+        QTest::newRow("100000 x 100000") << QByteArray("100000 100000 2 1")
+                                         << "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)";
+        QTest::newRow("a million colours") << QByteArray("4 4 1000000 1") << "XPM pixel data is cut short";
+        QTest::newRow("no values") << QByteArray("four by four") << "XPM values line is missing or damaged";
+        QTest::newRow("fits") << QByteArray("8 8 2 1") << QString();
+    }
+
+    void xpmClaimsAreChecked()
+    {
+        QFETCH(QByteArray, values);
+        QFETCH(QString, message);
+        QByteArray xpm = "/* XPM */\n/* colours, then pixels */\nstatic char *x[] = {\n\"" + values + "\",\n";
+        xpm += "\"a c #FF0000\",\n\"b c #0000FF\",\n";
+        for (int y = 0; y < 8; ++y)
+            xpm += "\"aaaabbbb\",\n";
+        xpm += "};\n";
+        QCOMPARE(failureOf(write("claims.xpm", xpm)), message);
+        if (message.isEmpty())
+            QCOMPARE(LoadPhoto(m_dir.filePath("claims.xpm")).pixelSize, QSize(8, 8));
+    }
+
+    // Only GIF87a and GIF89a are GIF signatures.
+    void unknownGifVersionIsNoGif()
+    {
+        QFile gif(magick("version.gif", {"-size", "20x10", "xc:red"}));
+        QVERIFY(gif.open(QIODevice::ReadOnly));
+        QByteArray bytes = gif.readAll();
+        QVERIFY(bytes.startsWith("GIF89a"));
+        QCOMPARE(LoadPhoto(write("version-89", bytes)).pixelSize, QSize(20, 10));
+        bytes.replace(3, 3, "90a");
+        QCOMPARE(failureOf(write("version-90", bytes)), QStringLiteral("Unknown picture format"));
+    }
+
+    void fifoFailsAtOnce()
+    {
+        const QString path = m_dir.filePath("x.jpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QCOMPARE(failureOf(path), "Unable to open file \"" + path + "\"");
+    }
+
+    // Names are bytes as the system gives them: a Latin-1 name is no UTF-8, and still loads.
+    void nameThatIsNotUtf8()
+    {
+        const QByteArray path = QFile::encodeName(m_dir.path()) + "/caf\xe9.png";
+        const QByteArray png = encode(solid(QSize(60, 40)), "png");
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, png.constData(), size_t(png.size())), ssize_t(png.size()));
+        ::close(fd);
+        QCOMPARE(velmora::LoadPhotoFromPath(path).pixelSize, QSize(60, 40));
+        try {
+            velmora::LoadPhotoFromPath(path + ".missing");
+            QFAIL("a missing file loaded");
+        } catch (const velmora::EFOpenError &failure) {
+            QCOMPARE(QByteArray::fromStdString(failure.message()), "Unable to open file \"" + path + ".missing\"");
+        }
     }
 
     void gifCountsItsFirstImageNotTheScreen()
