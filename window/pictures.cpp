@@ -6,8 +6,8 @@ namespace {
 
 constexpr int kPictureSize = 93;
 
-// Both drawings named outright, rather than left to Qt's search for "@2x" files, which looks
-// only at the device pixel ratio the application has when the icon is made.
+// Both drawings named outright. A plain QPixmap never looks for "@2x" files; QIcon does, but
+// only for the device pixel ratio the application has when the icon is made.
 QIcon twoSizes(const char *one, const char *two)
 {
     QIcon icon;
@@ -20,7 +20,8 @@ QIcon twoSizes(const char *one, const char *two)
 
 QPixmap BuiltInPicture(qreal devicePixelRatio)
 {
-    return twoSizes(":/velmora/note.png", ":/velmora/note@2x.png").pixmap(QSize(kPictureSize, kPictureSize), devicePixelRatio);
+    const QIcon picture = twoSizes(":/velmora/note.png", ":/velmora/note@2x.png");
+    return picture.pixmap(QSize(kPictureSize, kPictureSize), devicePixelRatio);
 }
 
 QIcon ProgramIcon() { return twoSizes(":/velmora/icon.png", ":/velmora/icon@2x.png"); }

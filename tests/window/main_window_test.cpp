@@ -93,7 +93,11 @@ private:
         return child<QLineEdit>(form, "Edit2")->text() + " x " + child<QLineEdit>(form, "Edit3")->text();
     }
 
-    static QSize shownPicture(TForm1 &form) { return child<QLabel>(form, "Image1")->pixmap().size(); }
+    // In device-independent pixels, so the same on a 200 % screen.
+    static QSize shownPicture(TForm1 &form)
+    {
+        return child<QLabel>(form, "Image1")->pixmap().deviceIndependentSize().toSize();
+    }
 
 private slots:
     void init()
@@ -291,7 +295,7 @@ private slots:
     {
         TForm1 form(kPoint);
         auto *image = child<QLabel>(form, "Image1");
-        QCOMPARE(image->pixmap().size(), QSize(93, 93));
+        QCOMPARE(shownPicture(form), QSize(93, 93));
         QVERIFY(image->pixmap().hasAlphaChannel());
         QCOMPARE(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
     }
