@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace velmora {
 
@@ -29,11 +30,25 @@ QString currentMessage()
         throw;
     } catch (const Exception &failure) {
         return QString::fromStdString(failure.message());
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Out of memory");
     } catch (const std::exception &failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {
         return QStringLiteral("Unknown failure");
     }
+}
+
+// The active window, or, before the window manager has activated any (a photo given at start
+// fails at once), the one shown window, so the box always stands over the program.
+QWidget *owner()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowType() == Qt::Window)
+            return widget;
+    return nullptr;
 }
 
 [[noreturn]] void endProgram()
@@ -66,7 +81,7 @@ void ErrorBox::showCurrentException() noexcept
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     try {
         QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kTitle), text(currentMessage()),
-                        QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+                        QMessageBox::Ok | QMessageBox::Cancel, owner());
         box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
         box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
         box.setDefaultButton(QMessageBox::Ok);

@@ -1,25 +1,63 @@
 // Velmora: how large a digital photo comes out on paper.
+#include "command_line.h"
 #include "main_window.h"
 #include "photo_loading.h"
+#include "pictures.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QScreen>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// --help, --version and mistakes are answered on the terminal; -1 means "go on and run".
+int answerOnTerminal(const velmora::CommandLine &line)
+{
+    switch (line.action) {
+    case velmora::CommandLine::Action::Run: return -1;
+    case velmora::CommandLine::Action::Help: std::fputs(qPrintable(velmora::HelpText()), stdout); return 0;
+    case velmora::CommandLine::Action::Version: std::fputs(qPrintable(velmora::VersionText()), stdout); return 0;
+    case velmora::CommandLine::Action::Usage: break;
+    }
+    std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n", qPrintable(line.problem));
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // Before QApplication, which needs a display: --help and --version must not.
+    const velmora::CommandLine early = velmora::ReadCommandLine(argumentsOf(argc, argv));
+    if (early.action == velmora::CommandLine::Action::Help || early.action == velmora::CommandLine::Action::Version)
+        return answerOnTerminal(early);
+
     QApplication app(argc, argv);
+    const velmora::CommandLine line = velmora::ReadCommandLine(QCoreApplication::arguments().mid(1));
+    if (const int code = answerOnTerminal(line); code >= 0)
+        return code;
     velmora::SetUpPhotoReaders();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("velmora"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/icon.png")));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.velmora.Velmora"));
+    QApplication::setWindowIcon(velmora::ProgramIcon());
 
     TForm1 form;
     form.setObjectName(QStringLiteral("Form1"));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         form.move(StartPosition(screen->geometry(), form.size()));
     form.show();
+    if (!line.fileName.isEmpty())
+        form.LoadPhotoLater(line.fileName); // after show, so a failure's box stands over the window
     app.exec();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "auto_select.h"
 #include "error_box.h"
 #include "photo_loading.h"
+#include "pictures.h"
 #include "print_size.h"
 
 #include <QDragEnterEvent>
@@ -16,17 +17,16 @@ namespace {
 
 constexpr int kArialPixelSize = 13;
 
-QFileDialog *createOpenDialog(QWidget *parent)
+void setUpOpenDialog(QFileDialog &dialog)
 {
-    auto *dialog = new QFileDialog(parent, QStringLiteral("Open existing file"));
-    dialog->setObjectName(QStringLiteral("OpenDialog1"));
-    dialog->setNameFilter(QStringLiteral("All File Types(*.*)"));
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::AnyFile); // no check that the file exists: loading says so
-    dialog->setViewMode(QFileDialog::Detail);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setSizeGripEnabled(true);
-    return dialog;
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setWindowTitle(QStringLiteral("Open existing file"));
+    dialog.setNameFilter(QStringLiteral("All File Types(*.*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile); // no check that the file exists: loading says so
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setSizeGripEnabled(true);
 }
 
 // The one local file of a drag, if it carries exactly one.
@@ -52,13 +52,12 @@ void setTextIfChanged(Widget *widget, const QString &text)
 TForm1::TForm1(const velmora::Separators &separators, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , OpenDialog1(createOpenDialog(this))
     , m_separators(separators)
 {
     ui.setupUi(this);
     setFixedSize(size());
     applyArialSize();
-    ui.Image1->setPixmap(QPixmap(QStringLiteral(":/velmora/note.png")));
+    ui.Image1->setPixmap(velmora::BuiltInPicture(devicePixelRatioF()));
     for (QLineEdit *edit : findChildren<QLineEdit *>()) {
         velmora::InstallAutoSelect(edit);
         edit->raise(); // fields and buttons stand above the labels they sit in
@@ -97,14 +96,26 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    if (!m_fileName.isEmpty()) {
-        OpenDialog1->setDirectory(QFileInfo(m_fileName).absolutePath());
-        OpenDialog1->selectFile(m_fileName);
-    }
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+    const QString chosen = askForFileName();
+    if (chosen.isEmpty())
         return;
-    m_fileName = OpenDialog1->selectedFiles().front();
+    m_fileName = chosen;
     LoadPhotoFile(m_fileName);
+}
+
+// The dialog lives only while it is asked: it is gone, popups and all, before the photo loads.
+QString TForm1::askForFileName()
+{
+    QFileDialog dialog(this);
+    setUpOpenDialog(dialog);
+    if (!m_fileName.isEmpty()) {
+        dialog.setDirectory(QFileInfo(m_fileName).absolutePath());
+        dialog.selectFile(m_fileName);
+    }
+    OpenDialog1 = &dialog;
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    OpenDialog1 = nullptr;
+    return chosen ? dialog.selectedFiles().front() : QString();
 }
 
 void TForm1::LoadPhotoFile(const QString &fileName)
@@ -127,8 +138,14 @@ void TForm1::dropEvent(QDropEvent *event)
     if (fileName.isEmpty())
         return;
     event->acceptProposedAction();
+    LoadPhotoLater(fileName);
+}
+
+void TForm1::LoadPhotoLater(const QString &fileName)
+{
     m_fileName = fileName;
-    velmora::Guarded([this] { LoadPhotoFile(m_fileName); })();
+    QMetaObject::invokeMethod(this, velmora::Guarded([this, fileName] { LoadPhotoFile(fileName); }),
+                              Qt::QueuedConnection);
 }
 
 void TForm1::changeEvent(QEvent *event)

@@ -6,9 +6,9 @@
 #include "separators.h"
 #include "ui_main_window.h"
 
+#include <QFileDialog>
+#include <QPointer>
 #include <QWidget>
-
-class QFileDialog;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -25,10 +25,16 @@ public:
     // Load photo: asks for a file and loads it; Cancel leaves everything as it was.
     void Button2Click();
     // Shows the photo and writes its pixel size into Edit2 and Edit3; a failure keeps the
-    // previous picture and texts. The dialog and a drop on the window both end here.
+    // previous picture and texts. The dialog, a drop and the command line all end here.
     void LoadPhotoFile(const QString &fileName);
+    // As if fileName were chosen in the dialog, but loaded once the caller has returned to the
+    // event loop (a drop must not hold the application it came from; a file given at start
+    // loads over the shown window), through the error box's guard.
+    void LoadPhotoLater(const QString &fileName);
 
-    QFileDialog *OpenDialog1;
+    // The file dialog while it is shown, else null. Each use makes a new one, so nothing of the
+    // last one (its completion popup above all) can stay on screen and take the next click.
+    QPointer<QFileDialog> OpenDialog1;
 
     const velmora::Separators &separators() const { return m_separators; }
 
@@ -39,6 +45,7 @@ protected:
 
 private:
     void applyArialSize();
+    QString askForFileName();
 
     Ui::TForm1 ui;
     velmora::Separators m_separators;

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const velmora::Separators kPoint{U'.', U','};
@@ -60,20 +62,30 @@ private:
     }
 
     // Presses Load photo and answers the dialog: with a file name, or with Cancel when empty.
-    static void loadThroughDialog(TForm1 &form, const QString &fileName)
+    // inspect, if given, looks at the dialog while it is shown (each use has a new one).
+    static void loadThroughDialog(TForm1 &form, const QString &fileName,
+                                  const std::function<void(QFileDialog &)> &inspect = {})
     {
-        QTimer::singleShot(0, &form, [&form, fileName] {
+        QTimer::singleShot(0, &form, [&form, fileName, inspect] {
+            QVERIFY(form.OpenDialog1);
+            QVERIFY(form.OpenDialog1->isVisible());
+            if (inspect)
+                inspect(*form.OpenDialog1);
             if (fileName.isEmpty()) {
                 form.OpenDialog1->reject();
             } else {
-                // Typed into the name field, as a person would.
+                // Typed into the name field, as a person would: with the focus in it, so the
+                // remembered file's selection in the list gives way to the typed name.
                 auto *name = form.OpenDialog1->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                 QVERIFY(name);
+                QVERIFY(QTest::qWaitForWindowActive(form.OpenDialog1));
+                QVERIFY(name->hasFocus());
                 name->setText(fileName);
                 static_cast<QDialog *>(form.OpenDialog1)->accept();
             }
         });
         QTest::mouseClick(child<QPushButton>(form, "Button2"), Qt::LeftButton);
+        QVERIFY(!form.OpenDialog1); // gone once asked
     }
 
     static QString pixels(TForm1 &form)
@@ -81,7 +93,11 @@ private:
         return child<QLineEdit>(form, "Edit2")->text() + " x " + child<QLineEdit>(form, "Edit3")->text();
     }
 
-    static QSize shownPicture(TForm1 &form) { return child<QLabel>(form, "Image1")->pixmap().size(); }
+    // In device-independent pixels, so the same on a 200 % screen.
+    static QSize shownPicture(TForm1 &form)
+    {
+        return child<QLabel>(form, "Image1")->pixmap().deviceIndependentSize().toSize();
+    }
 
 private slots:
     void init()
@@ -279,7 +295,7 @@ private slots:
     {
         TForm1 form(kPoint);
         auto *image = child<QLabel>(form, "Image1");
-        QCOMPARE(image->pixmap().size(), QSize(93, 93));
+        QCOMPARE(shownPicture(form), QSize(93, 93));
         QVERIFY(image->pixmap().hasAlphaChannel());
         QCOMPARE(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
     }
@@ -426,13 +442,18 @@ private slots:
     void openDialogSettings()
     {
         TForm1 form(kPoint);
-        QFileDialog *dialog = form.OpenDialog1;
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Open existing file"));
-        QCOMPARE(dialog->nameFilters(), QStringList{"All File Types(*.*)"});
-        QCOMPARE(dialog->viewMode(), QFileDialog::Detail);
-        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
-        QVERIFY(dialog->fileMode() != QFileDialog::ExistingFiles);
-        QVERIFY(dialog->isSizeGripEnabled());
+        QVERIFY(!form.OpenDialog1); // made at first use, not with the window
+        int seen = 0;
+        loadThroughDialog(form, QString(), [&seen](QFileDialog &dialog) {
+            ++seen;
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Open existing file"));
+            QCOMPARE(dialog.nameFilters(), QStringList{"All File Types(*.*)"});
+            QCOMPARE(dialog.viewMode(), QFileDialog::Detail);
+            QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+            QVERIFY(dialog.fileMode() != QFileDialog::ExistingFiles);
+            QVERIFY(dialog.isSizeGripEnabled());
+        });
+        QCOMPARE(seen, 1);
     }
 
     void loadingAPhotoFillsThePixelFieldsOnly()
@@ -456,11 +477,19 @@ private slots:
         QCOMPARE(shownPicture(form), QSize(93, 93));
 
         // Cancelling later never reloads the last file, and the dialog opens in its folder.
-        loadThroughDialog(form, writePhoto("first.png", QSize(300, 200)));
+        const QString first = writePhoto("first.png", QSize(300, 200));
+        loadThroughDialog(form, first);
         child<QLineEdit>(form, "Edit2")->setText(QStringLiteral("1234"));
-        loadThroughDialog(form, QString());
+        QString folder;
+        QStringList selected;
+        loadThroughDialog(form, QString(), [&](QFileDialog &dialog) {
+            folder = QDir(dialog.directory()).canonicalPath();
+            selected = dialog.selectedFiles();
+        });
         QCOMPARE(pixels(form), QStringLiteral("1234 x 200"));
-        QCOMPARE(QDir(form.OpenDialog1->directory()).canonicalPath(), QDir(m_dir.path()).canonicalPath());
+        // A new dialog, yet it opens in the last file's folder with its name remembered.
+        QCOMPARE(folder, QDir(m_dir.path()).canonicalPath());
+        QCOMPARE(selected, QStringList{first});
         QCOMPARE(m_box.count, 0);
     }
 
@@ -495,6 +524,9 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&form, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(pixels(form), QStringLiteral("2048 x 1536")); // the drop returns before loading
+        QCoreApplication::processEvents();
         QCOMPARE(pixels(form), QStringLiteral("640 x 480"));
         QCOMPARE(shownPicture(form), QSize(152, 114));
 

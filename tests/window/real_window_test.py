@@ -1,10 +1,13 @@
 """The built program in a real X server (run under xvfb-run): where the window appears, how
-big it is, that closing it exits 0, and the error box's OK and Cancel. Every wait is bounded."""
+big it is, that closing it exits 0, the error box's OK and Cancel, loading through the file
+dialog and from the command line. Every wait is bounded."""
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
@@ -78,10 +81,40 @@ def key(d, name):
     time.sleep(0.2)
 
 
-def start():
+def start(*args):
     env = dict(os.environ)
     env.setdefault("XDG_RUNTIME_DIR", RUNTIME_DIR)
-    return subprocess.Popen([PROGRAM], env=env)
+    return subprocess.Popen([PROGRAM, *args], env=env)
+
+
+def wait_gone(d, caption, timeout=WAIT):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if find_window(d, caption, timeout=0.01) is None:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+    time.sleep(0.3)
+
+
+def write_png(path, width, height):
+    row = b"\0" + b"\x20\x80\x40" * width
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+def transient_for(d, w):
+    try:
+        return w.get_wm_transient_for()
+    except Exception:
+        return None
 
 
 d = display.Display()
@@ -128,6 +161,60 @@ if w is not None:
     key(d, "Escape")                   # Escape answers Cancel
     code = wait_exit(proc)
     check("Cancel ends the program with exit code 0", code == 0, f"exit code {code}")
+else:
+    proc.kill()
+
+# 3. Loading by typing a path into the dialog's name field and Return; the next click and keys
+#    reach the window (no completion popup of the dialog outlives it).
+photos = os.path.join(RUNTIME_DIR, "photos")
+os.makedirs(photos, exist_ok=True)
+for name in ("small.png", "small-copy.png", "smaller.png"):
+    write_png(os.path.join(photos, name), 40, 30)
+proc = start()
+w = find_window(d, CAPTION)
+check("window appears for the dialog", w is not None)
+if w is not None:
+    x0, y0 = expected
+    click(d, x0 + 535, y0 + 229)       # Button2
+    dialog = find_window(d, "Open existing file", timeout=10)
+    check("file dialog appears", dialog is not None)
+    type_text(os.path.join(photos, "small.png"))
+    key(d, "Return")
+    check("file dialog closes", wait_gone(d, "Open existing file"))
+    time.sleep(0.5)
+    check("no window of the dialog is left on screen", find_window(d, "Velmora", timeout=0.5) is None)
+    click(d, x0 + 388, y0 + 20)        # Edit1: the first click selects its text
+    type_text("x")
+    click(d, x0 + 400, y0 + 143)       # Button1: "x" is not a number
+    box = find_window(d, "Velmora", timeout=5)
+    check("text typed after loading arrives (Calculate complains about it)", box is not None)
+    if box is not None:
+        key(d, "Return")
+    close(d, w)
+    code = wait_exit(proc)
+    check("closing after loading exits 0", code == 0, f"exit code {code}")
+else:
+    proc.kill()
+
+# 4. velmora FILE with a file that fails: the error box stands over the window; OK keeps the window.
+bad = os.path.join(photos, "broken.png")
+with open(bad, "wb") as f:
+    f.write(b"not a png at all")
+proc = start(bad)
+w = find_window(d, CAPTION)
+check("window appears for a file on the command line", w is not None)
+box = find_window(d, "Velmora", timeout=10)
+check("error box appears for a bad file", box is not None)
+if w is not None and box is not None:
+    owner = transient_for(d, box)
+    check("error box stands over the window", owner is not None and owner.id == w.id,
+          f"transient for {owner and hex(owner.id)}, window {hex(w.id)}")
+    key(d, "Return")
+    check("OK closes the error box", wait_gone(d, "Velmora", timeout=5))
+    check("OK keeps the window", proc.poll() is None and find_window(d, CAPTION, timeout=2) is not None)
+    close(d, w)
+    code = wait_exit(proc)
+    check("closing after a failed start-up load exits 0", code == 0, f"exit code {code}")
 else:
     proc.kill()
 
