@@ -145,20 +145,23 @@ private slots:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<int>("tinyScans");
+        QTest::addColumn<bool>("cutAfterDc"); // nothing after the DC scans: not even EOI
         const QString ac = QStringLiteral(" 0: 1 63 0 0; 1: 1 63 0 0; 2: 1 63 0 0;");
         const QString perComponent = QStringLiteral("0: 0 0 0 0; 1: 0 0 0 0; 2: 0 0 0 0;") + ac;
-        QTest::newRow("DC per component") << perComponent << 0;
-        QTest::newRow("DC refined twice") << "0 1 2: 0 0 0 2; 0 1 2: 0 0 2 1; 0 1 2: 0 0 1 0;" + ac << 0;
+        QTest::newRow("DC per component") << perComponent << 0 << false;
+        QTest::newRow("DC refined twice") << "0 1 2: 0 0 0 2; 0 1 2: 0 0 2 1; 0 1 2: 0 0 1 0;" + ac << 0 << false;
         QTest::newRow("AC of luma before chroma DC")
-            << "0: 0 0 0 0; 0: 1 63 0 0; 1: 0 0 0 0; 2: 0 0 0 0; 1: 1 63 0 0; 2: 1 63 0 0;" << 0;
-        QTest::newRow("5000 tiny scans") << perComponent << 5000;
-        QTest::newRow("20000 tiny scans") << perComponent << 20000;
+            << "0: 0 0 0 0; 0: 1 63 0 0; 1: 0 0 0 0; 2: 0 0 0 0; 1: 1 63 0 0; 2: 1 63 0 0;" << 0 << false;
+        QTest::newRow("5000 tiny scans") << perComponent << 5000 << false;
+        QTest::newRow("20000 tiny scans") << perComponent << 20000 << false;
+        QTest::newRow("cut after its DC scans") << perComponent << 0 << true;
     }
 
     void progressiveScanOrders()
     {
         QFETCH(QString, script);
         QFETCH(int, tinyScans);
+        QFETCH(bool, cutAfterDc);
         write("scans.txt", script.toUtf8());
         const QImage stored = fixtures::quadrants(QSize(2400, 1600));
         const QByteArray jpeg = make(Maker::Tool, stored, "jpegtran", {"-scans", "scans.txt", "-outfile", "out.jpg", "in.jpg"});
@@ -170,6 +173,10 @@ private slots:
             ++at;
         for (int i = 0; i < tinyScans; ++i)
             segments.insert(at + 1, fixtures::tinyAcScan(1));
+        for (qsizetype i = 0, scans = 0; cutAfterDc && i < segments.size(); ++i) {
+            if (segments[i].marker == 0xDA && ++scans == 3) // the three DC scans, one a component
+                segments = segments.mid(0, i + 1);
+        }
         const velmora::LoadedPhoto photo = LoadPhoto(write("scans.jpg", fixtures::joined(segments)));
         QCOMPARE(photo.pixelSize, QSize(2400, 1600));
         for (QPoint at2 : gridPoints(photo.picture.size()))
