@@ -1,20 +1,38 @@
-// Internal to photo loading: a fast preview of a progressive JPEG.
+// Internal to photo loading: the box picture of a progressive JPEG from its DC scans alone.
 //
-// A progressive JPEG sends the DC coefficient of every 8 x 8 block first, and at 1/8 scale a
-// block is exactly its DC coefficient: so the 1/8-scale image is known once the first scans are
-// in, and the rest of a 100-megapixel file never needs decoding.
+// A progressive JPEG sends the DC coefficient of every 8 x 8 block in its first scans, and at
+// 1/8 scale a block is its DC coefficient: the preview is known once each component's first DC
+// scan is in, and the rest of a 100-megapixel file is never read. The blocks go straight into
+// the box (JpegDcBox): no coefficient buffer, whatever size the header claims.
+//
+// The walk starts at the first SOS, after libjpeg has read the header; it reads the tables
+// defined between scans, passes over AC scans and DC refinements (a thumbnail cannot tell a
+// refined bit), and stops after the last first DC scan. Failures (EInvalidGraphic, in libjpeg's
+// words where it has them):
+//   data cut short by the end of the file  -> "Premature end of JPEG file"
+//   data cut short by a marker             -> "Corrupt JPEG data: premature end of data segment"
+//   EOI before every component's DC scan  -> "Progressive JPEG ends before its first scans are complete"
 #pragma once
 
-#include <QImage>
-#include <QString>
+#include "jpeg_dc_box.h"
+#include "jpeg_entropy.h"
+#include "source_file.h"
 
-#include <optional>
+#include <array>
 
 namespace velmora::detail {
 
-// The 1/8-scale image of a progressive YCbCr or grayscale JPEG, in stored orientation, from
-// its DC scans alone; nothing when the file is not such a JPEG or cannot be read this way (the
-// caller then reads it the ordinary way, which also words any failure).
-std::optional<QImage> ProgressiveDcPreview(const QString &fileName);
+struct JpegTables {
+    std::array<JpegHuffman, 4> dc;
+    std::array<int, 4> quantDc{-1, -1, -1, -1}; // the DC step of each quantisation table
+    unsigned restartInterval = 0;
+};
+
+// Whether the DC image (1/8 scale, rounded up) is at least as large as the fit.
+bool DcImageCovers(QSize stored, QSize fit);
+
+// `sosOffset`: the offset of the first scan's SOS marker (FF DA).
+QImage ProgressiveDcPreview(const SourceFile &file, qint64 sosOffset, const JpegFrame &frame,
+                            const JpegTables &tables, QSize fit);
 
 } // namespace velmora::detail

@@ -1,29 +1,137 @@
+// JPEG: libjpeg reads the header (the size, the EXIF orientation, libjpeg's own words for a file
+// that is no JPEG); a sequential file is then decoded by libjpeg at the smallest scale that still
+// covers the box, row by row into the box, skipping the rows the box does not sample; a
+// progressive one large enough is read from its DC scans alone (jpeg_dc_preview.h).
 #include "box_picture.h"
 #include "jpeg_dc_preview.h"
+#include "jpeg_exif.h"
+#include "jpeg_library.h"
 #include "readers.h"
-
-#include <QFile>
-#include <QImageReader>
 
 namespace velmora::detail {
 
+namespace {
+
+std::optional<JpegColours> coloursOf(J_COLOR_SPACE space)
+{
+    switch (space) {
+    case JCS_GRAYSCALE: return JpegColours::Gray;
+    case JCS_YCbCr: return JpegColours::YCbCr;
+    case JCS_RGB: return JpegColours::Rgb;
+    case JCS_CMYK: return JpegColours::Cmyk;
+    case JCS_YCCK: return JpegColours::Ycck;
+    default: return std::nullopt;
+    }
+}
+
+// The frame and the tables libjpeg has read up to the first SOS, for the DC walk; nothing when
+// the file is not one it takes (arithmetic coding, an odd colour space).
+std::optional<JpegFrame> dcFrameOf(const jpeg_decompress_struct &info)
+{
+    const std::optional<JpegColours> colours = coloursOf(info.jpeg_color_space);
+    const int count = info.num_components;
+    if (!info.progressive_mode || info.arith_code || !colours || (count != 1 && count != 3 && count != 4))
+        return std::nullopt;
+    JpegFrame frame{QSize(int(info.image_width), int(info.image_height)), {}, *colours};
+    for (int c = 0; c < count; ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
+        frame.components.push_back({component.component_id, component.h_samp_factor, component.v_samp_factor,
+                                    component.quant_tbl_no});
+    }
+    return frame;
+}
+
+JpegTables tablesOf(const jpeg_decompress_struct &info)
+{
+    JpegTables tables;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (const JHUFF_TBL *huffman = info.dc_huff_tbl_ptrs[i]) {
+            std::size_t symbols = 0;
+            for (int length = 1; length <= 16; ++length)
+                symbols += huffman->bits[length];
+            tables.dc[i].define(&huffman->bits[1], huffman->huffval, std::min<std::size_t>(symbols, 256));
+        }
+        if (const JQUANT_TBL *quant = info.quant_tbl_ptrs[i])
+            tables.quantDc[i] = quant->quantval[0];
+    }
+    tables.restartInterval = info.restart_interval;
+    return tables;
+}
+
+// Adobe's CMYK as libjpeg gives it (inverted), made RGB as Qt's reader makes it.
+void cmykToRgb(const std::uint8_t *cmyk, std::uint8_t *rgb, std::size_t pixels)
+{
+    for (std::size_t i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = std::uint8_t(cmyk[c] * cmyk[3] / 255);
+    }
+}
+
+// libjpeg's output at the smallest scale n/8 that still covers the fit.
+void chooseScale(jpeg_decompress_struct &info, QSize fit)
+{
+    info.scale_denom = 8;
+    for (info.scale_num = 1; info.scale_num < 8; ++info.scale_num) {
+        jpeg_calc_output_dimensions(&info);
+        if (info.output_width >= JDIMENSION(fit.width()) && info.output_height >= JDIMENSION(fit.height()))
+            return;
+    }
+}
+
+QImage decodeScaled(JpegLibrary &library, QSize fit)
+{
+    jpeg_decompress_struct &info = library.info();
+    const J_COLOR_SPACE space = info.jpeg_color_space;
+    const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
+    info.out_color_space = space == JCS_GRAYSCALE ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    info.do_block_smoothing = FALSE;
+    library.Guarded([&] {
+        chooseScale(info, fit);
+        jpeg_start_decompress(&info);
+    });
+    const QSize scaled(int(info.output_width), int(info.output_height));
+    const Channels channels = space == JCS_GRAYSCALE ? Channels::Gray : Channels::Rgb;
+    BoxSampler sampler(scaled, fit, channels);
+    std::vector<std::uint8_t> row(std::size_t(scaled.width()) * std::size_t(info.output_components));
+    std::vector<std::uint8_t> rgb(cmyk ? std::size_t(scaled.width()) * 3 : 0);
+    library.Guarded([&] {
+        for (;;) {
+            const std::uint32_t wanted = sampler.nextWantedRow(info.output_scanline);
+            if (wanted >= info.output_height)
+                break;
+            if (wanted > info.output_scanline)
+                jpeg_skip_scanlines(&info, wanted - info.output_scanline);
+            JSAMPROW into = row.data();
+            jpeg_read_scanlines(&info, &into, 1);
+            if (cmyk)
+                cmykToRgb(row.data(), rgb.data(), std::size_t(scaled.width()));
+            sampler.addRow(wanted, cmyk ? rgb.data() : row.data());
+        }
+    });
+    return sampler.picture(); // the rest of the file is never read
+}
+
+} // namespace
+
 LoadedPhoto ReadJpeg(SourceFile &file, QSize box)
 {
-    QImageReader reader(&file.device(), "jpeg");
-    reader.setAutoDetectImageFormat(false);
-    const QSize stored = reader.size();
-    if (stored.isValid()) {
-        CheckPictureSize(stored.width(), stored.height());
-        const Turn turn = reader.transformation();
-        const QSize fit = FitInStoredOrientation(stored, turn, box);
-        // A progressive JPEG shown at 1/8 scale or less needs only its first scans.
-        const QSize eighth(int((qint64(stored.width()) + 7) / 8), int((qint64(stored.height()) + 7) / 8));
-        if (!fit.isEmpty() && eighth.width() >= fit.width() && eighth.height() >= fit.height()) {
-            if (std::optional<QImage> preview = ProgressiveDcPreview(QFile::decodeName(file.path())))
-                return Finished(stored, turn, preview->scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        }
+    const std::unique_ptr<JpegLibrary> library = JpegLibrary::Open(file);
+    jpeg_decompress_struct &info = library->info();
+    library->Guarded([&] { jpeg_read_header(&info, TRUE); });
+    const QSize stored(int(info.image_width), int(info.image_height));
+    CheckPictureSize(info.image_width, info.image_height);
+    const Turn turn = ExifTurn(library->exif().data(), library->exif().size());
+    const QSize fit = FitInStoredOrientation(stored, turn, box);
+    if (fit.isEmpty())
+        return Finished(stored, turn, QImage());
+    if (const std::optional<JpegFrame> frame = dcFrameOf(info); frame && DcImageCovers(stored, fit)) {
+        // libjpeg stops right after the SOS segment: FF DA, its length, Ns, 2 bytes a component, 3 more.
+        const qint64 sos = library->consumed() - (2 + 2 + 1 + 2 * qint64(info.comps_in_scan) + 3);
+        return Finished(stored, turn, ProgressiveDcPreview(file, sos, *frame, tablesOf(info), fit));
     }
-    return ReadWithQt(file, "jpeg", box);
+    return Finished(stored, turn, decodeScaled(*library, fit));
 }
 
 } // namespace velmora::detail

@@ -1,0 +1,97 @@
+#include "jpeg_exif.h"
+
+#include <cstring>
+#include <optional>
+
+namespace velmora::detail {
+
+namespace {
+
+// Later directories are walked too, as Qt's reader does; a loop of offsets ends here.
+constexpr int kMaxDirectories = 10;
+constexpr std::size_t kEntrySize = 12;
+
+class TiffBytes {
+public:
+    TiffBytes(const std::uint8_t *bytes, std::size_t size, bool bigEndian)
+        : m_bytes(bytes), m_size(size), m_bigEndian(bigEndian)
+    {
+    }
+    std::optional<std::uint32_t> u16(std::size_t at) const { return value(at, 2); }
+    std::optional<std::uint32_t> u32(std::size_t at) const { return value(at, 4); }
+
+private:
+    std::optional<std::uint32_t> value(std::size_t at, std::size_t width) const
+    {
+        if (at > m_size || m_size - at < width)
+            return std::nullopt;
+        std::uint32_t result = 0;
+        for (std::size_t i = 0; i < width; ++i) {
+            const std::uint32_t byte = m_bytes[at + (m_bigEndian ? i : width - 1 - i)];
+            result = (result << 8) | byte;
+        }
+        return result;
+    }
+
+    const std::uint8_t *m_bytes;
+    std::size_t m_size;
+    bool m_bigEndian;
+};
+
+// The Orientation value of the directory at `offset`, or 0 when it has none.
+std::uint32_t orientationIn(const TiffBytes &tiff, std::size_t offset)
+{
+    const std::optional<std::uint32_t> count = tiff.u16(offset);
+    for (std::uint32_t i = 0; count && i < *count; ++i) {
+        const std::size_t entry = offset + 2 + i * kEntrySize;
+        const std::optional<std::uint32_t> tag = tiff.u16(entry);
+        if (!tag)
+            return 0;
+        if (*tag == 0x0112)
+            return tiff.u16(entry + 8).value_or(0);
+    }
+    return 0;
+}
+
+Turn turnOf(std::uint32_t orientation)
+{
+    using H = QImageIOHandler;
+    switch (orientation) {
+    case 2: return H::TransformationMirror;
+    case 3: return H::TransformationRotate180;
+    case 4: return H::TransformationFlip;
+    case 5: return H::TransformationFlipAndRotate90;
+    case 6: return H::TransformationRotate90;
+    case 7: return H::TransformationMirrorAndRotate90;
+    case 8: return H::TransformationRotate270;
+    default: return H::TransformationNone;
+    }
+}
+
+} // namespace
+
+Turn ExifTurn(const std::uint8_t *segment, std::size_t size)
+{
+    constexpr std::size_t kExifHeader = 6;
+    if (size < kExifHeader + 8 || std::memcmp(segment, "Exif\0\0", kExifHeader) != 0)
+        return QImageIOHandler::TransformationNone;
+    const std::uint8_t *header = segment + kExifHeader;
+    const bool bigEndian = header[0] == 'M' && header[1] == 'M';
+    if (!bigEndian && !(header[0] == 'I' && header[1] == 'I'))
+        return QImageIOHandler::TransformationNone;
+    const TiffBytes tiff(header, size - kExifHeader, bigEndian);
+    if (tiff.u16(2) != 42u)
+        return QImageIOHandler::TransformationNone;
+    std::optional<std::uint32_t> directory = tiff.u32(4);
+    for (int walked = 0; directory && *directory != 0 && walked < kMaxDirectories; ++walked) {
+        if (const std::uint32_t orientation = orientationIn(tiff, *directory))
+            return turnOf(orientation);
+        const std::optional<std::uint32_t> count = tiff.u16(*directory);
+        if (!count)
+            break;
+        directory = tiff.u32(std::size_t(*directory) + 2 + *count * kEntrySize);
+    }
+    return QImageIOHandler::TransformationNone;
+}
+
+} // namespace velmora::detail

@@ -1,0 +1,287 @@
+// The JPEG reader: libjpeg's scaled decode for sequential files, the DC scans for progressive
+// ones, EXIF orientation on both, and hostile files that must end at once with their message.
+#include "jpeg_fixtures.h"
+#include "photo_loading.h"
+
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+
+using velmora::LoadPhoto;
+
+namespace {
+
+enum class Maker { QtBaseline, QtProgressive, Tool };
+const QString kCjpeg = QStringLiteral("cjpeg");
+
+// The colours at the centres of a 4 x 4 grid of a picture.
+QList<QPoint> gridPoints(QSize size)
+{
+    QList<QPoint> points;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            points.append(QPoint((2 * i + 1) * size.width() / 8, (2 * j + 1) * size.height() / 8));
+    return points;
+}
+
+bool close(QColor a, QColor b, int tolerance = 12)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A JPEG whose EXIF block gives `orientation`.
+QByteArray withOrientation(const QByteArray &jpeg, quint16 orientation)
+{
+    QByteArray tiff("MM\0*\0\0\0\x08\0\x01", 10);       // big-endian, IFD0 at 8, one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);  // Orientation, SHORT, 1 value
+    tiff += char(orientation >> 8);
+    tiff += char(orientation & 0xFF);
+    tiff += QByteArray(6, '\0');                        // padding, no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    const QByteArray app1 = QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+} // namespace
+
+class JpegTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    QByteArray make(Maker maker, const QImage &image, const QString &program = {}, const QStringList &arguments = {})
+    {
+        if (maker == Maker::Tool)
+            return fixtures::encodeWithTool(QDir(m_dir.path()), image, program, arguments);
+        return fixtures::encodeWithQt(image, maker == Maker::QtProgressive);
+    }
+
+    // A progressive colour JPEG whose three DC scans come one component at a time.
+    QByteArray dcScanPerComponent(const QImage &image)
+    {
+        write("scans.txt", "0: 0 0 0 0; 1: 0 0 0 0; 2: 0 0 0 0; 0: 1 63 0 0; 1: 1 63 0 0; 2: 1 63 0 0;");
+        return make(Maker::Tool, image, "jpegtran", {"-scans", "scans.txt", "-outfile", "out.jpg", "in.jpg"});
+    }
+
+    QString failureOf(const QByteArray &bytes)
+    {
+        try {
+            LoadPhoto(write("hostile.jpg", bytes));
+        } catch (const velmora::Exception &failure) {
+            return QString::fromStdString(failure.what());
+        }
+        return QStringLiteral("(loaded)");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        velmora::SetUpPhotoReaders();
+    }
+
+    void matchesAFullDecode_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("maker");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("gray");
+        const QSize big(2400, 1600), odd(2003, 1201);
+        const auto qt = [&](const char *name, QSize size, Maker maker, bool gray) {
+            QTest::newRow(name) << size << int(maker) << QString() << QStringList() << gray;
+        };
+        const auto tool = [&](const char *name, QSize size, const QString &program, const QStringList &arguments) {
+            QTest::newRow(name) << size << int(Maker::Tool) << program << arguments << false;
+        };
+        qt("baseline 4:2:0", big, Maker::QtBaseline, false);
+        qt("baseline gray", odd, Maker::QtBaseline, true);
+        tool("baseline CMYK", big, "convert", {"in.png", "-colorspace", "CMYK", "out.jpg"});
+        tool("baseline, restarts", odd, kCjpeg, {"-restart", "1", "-outfile", "out.jpg", "in.ppm"});
+        qt("progressive 4:2:0", big, Maker::QtProgressive, false);
+        qt("progressive 4:2:0, odd size", odd, Maker::QtProgressive, false);
+        qt("progressive gray", odd, Maker::QtProgressive, true);
+        tool("progressive 4:4:4", big, kCjpeg, {"-sample", "1x1", "-progressive", "-outfile", "out.jpg", "in.ppm"});
+        tool("progressive 4:2:2", odd, kCjpeg, {"-sample", "2x1", "-progressive", "-outfile", "out.jpg", "in.ppm"});
+        tool("progressive 4:4:0", odd, kCjpeg, {"-sample", "1x2", "-progressive", "-outfile", "out.jpg", "in.ppm"});
+        tool("progressive CMYK", big, "convert", {"in.png", "-colorspace", "CMYK", "-interlace", "Plane", "out.jpg"});
+        tool("progressive, restarts", odd, kCjpeg, {"-progressive", "-restart", "3B", "-outfile", "out.jpg", "in.ppm"});
+        qt("progressive, too small for its DC scans", QSize(600, 400), Maker::QtProgressive, false);
+    }
+
+    void matchesAFullDecode()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, maker);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, gray);
+        QImage stored = fixtures::quadrants(size);
+        if (gray)
+            stored = stored.convertToFormat(QImage::Format_Grayscale8);
+        const QString path = write("photo.jpg", make(Maker(maker), stored, program, arguments));
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        QCOMPARE(photo.pixelSize, size);
+        QCOMPARE(photo.picture.size(), velmora::FitIntoBox(size));
+        const QImage full = QImage(path).scaled(photo.picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (QPoint at : gridPoints(photo.picture.size()))
+            QVERIFY2(close(photo.picture.pixelColor(at), full.pixelColor(at)),
+                     qPrintable(photo.picture.pixelColor(at).name() + " vs " + full.pixelColor(at).name()));
+    }
+
+    // DC scans one component at a time, refined ones, and thousands of tiny scans in between.
+    void progressiveScanOrders_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("tinyScans");
+        QTest::addColumn<bool>("cutAfterDc"); // nothing after the DC scans: not even EOI
+        const QString ac = QStringLiteral(" 0: 1 63 0 0; 1: 1 63 0 0; 2: 1 63 0 0;");
+        const QString perComponent = QStringLiteral("0: 0 0 0 0; 1: 0 0 0 0; 2: 0 0 0 0;") + ac;
+        QTest::newRow("DC per component") << perComponent << 0 << false;
+        QTest::newRow("DC refined twice") << "0 1 2: 0 0 0 2; 0 1 2: 0 0 2 1; 0 1 2: 0 0 1 0;" + ac << 0 << false;
+        QTest::newRow("AC of luma before chroma DC")
+            << "0: 0 0 0 0; 0: 1 63 0 0; 1: 0 0 0 0; 2: 0 0 0 0; 1: 1 63 0 0; 2: 1 63 0 0;" << 0 << false;
+        QTest::newRow("5000 tiny scans") << perComponent << 5000 << false;
+        QTest::newRow("20000 tiny scans") << perComponent << 20000 << false;
+        QTest::newRow("cut after its DC scans") << perComponent << 0 << true;
+    }
+
+    void progressiveScanOrders()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, tinyScans);
+        QFETCH(bool, cutAfterDc);
+        write("scans.txt", script.toUtf8());
+        const QImage stored = fixtures::quadrants(QSize(2400, 1600));
+        const QByteArray jpeg = make(Maker::Tool, stored, "jpegtran", {"-scans", "scans.txt", "-outfile", "out.jpg", "in.jpg"});
+        const QImage full = QImage::fromData(jpeg).scaled(QSize(152, 101), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QList<fixtures::Segment> segments = fixtures::segmentsOf(jpeg);
+        // The tiny scans go after the luma DC scan, before the chroma ones.
+        qsizetype at = 0;
+        while (segments[at].marker != 0xDA)
+            ++at;
+        for (int i = 0; i < tinyScans; ++i)
+            segments.insert(at + 1, fixtures::tinyAcScan(1));
+        for (qsizetype i = 0, scans = 0; cutAfterDc && i < segments.size(); ++i) {
+            if (segments[i].marker == 0xDA && ++scans == 3) // the three DC scans, one a component
+                segments = segments.mid(0, i + 1);
+        }
+        const velmora::LoadedPhoto photo = LoadPhoto(write("scans.jpg", fixtures::joined(segments)));
+        QCOMPARE(photo.pixelSize, QSize(2400, 1600));
+        for (QPoint at2 : gridPoints(photo.picture.size()))
+            QVERIFY2(close(photo.picture.pixelColor(at2), full.pixelColor(at2)),
+                     qPrintable(photo.picture.pixelColor(at2).name() + " vs " + full.pixelColor(at2).name()));
+    }
+
+    void turnedUpright_data()
+    {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<quint16>("orientation");
+        QTest::addColumn<QList<int>>("corners"); // quadrant colours seen upright: TL, TR, BL, BR
+        const QList<QList<int>> corners = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1},
+                                           {0, 2, 1, 3}, {2, 0, 3, 1}, {3, 1, 2, 0}, {1, 3, 0, 2}};
+        for (bool progressive : {false, true}) {
+            for (quint16 orientation = 1; orientation <= 8; ++orientation)
+                QTest::addRow("%s, orientation %d", progressive ? "progressive" : "baseline", orientation)
+                    << progressive << orientation << corners[orientation - 1];
+        }
+    }
+
+    void turnedUpright()
+    {
+        QFETCH(bool, progressive);
+        QFETCH(quint16, orientation);
+        QFETCH(QList<int>, corners);
+        const QImage stored = fixtures::quadrants(QSize(2400, 1600));
+        const QString path = write("turned.jpg", withOrientation(fixtures::encodeWithQt(stored, progressive), orientation));
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        const bool quarter = orientation >= 5;
+        QCOMPARE(photo.pixelSize, quarter ? QSize(1600, 2400) : QSize(2400, 1600));
+        QCOMPARE(photo.picture.size(), quarter ? QSize(100, 150) : QSize(152, 101));
+        const QSize s = photo.picture.size();
+        const QPoint at[4] = {{s.width() / 4, s.height() / 4}, {3 * s.width() / 4, s.height() / 4},
+                              {s.width() / 4, 3 * s.height() / 4}, {3 * s.width() / 4, 3 * s.height() / 4}};
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage full = reader.read().scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int corner = 0; corner < 4; ++corner) {
+            const QColor seen = photo.picture.pixelColor(at[corner]);
+            QVERIFY2(close(seen, fixtures::kQuadrants[corners[corner]], 24), qPrintable(QString::number(corner) + ": " + seen.name()));
+            QVERIFY(close(seen, full.pixelColor(at[corner])));
+        }
+    }
+
+    void hostileFilesEndWithTheirMessage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QImage small = fixtures::quadrants(QSize(64, 48));
+        const QByteArray progressive = fixtures::encodeWithQt(small, true);
+        const QByteArray baseline = fixtures::encodeWithQt(small, false);
+        // Everything up to the first scan's header, then EOI: a scan with no data at all.
+        const auto emptyScan = [](const QByteArray &jpeg, int width, int height) {
+            QList<fixtures::Segment> segments = fixtures::segmentsOf(jpeg);
+            qsizetype sos = 0;
+            while (segments[sos].marker != 0xDA)
+                ++sos;
+            segments[sos].bytes.truncate(segments[sos].bytes.indexOf('\xDA') + 2 + segments[sos].bytes[3]);
+            segments = segments.mid(0, sos + 1);
+            segments.append({0xD9, QByteArray("\xFF\xD9", 2)});
+            fixtures::claimSize(segments, width, height);
+            return fixtures::joined(segments);
+        };
+        const QString segmentEnds = QStringLiteral("Corrupt JPEG data: premature end of data segment");
+        QTest::newRow("65500 square, one empty scan") << emptyScan(progressive, 65500, 65500)
+                                                      << "Image too large: 65500 x 65500 pixels (at most 1000 megapixels)";
+        QTest::newRow("30000 square, one empty scan") << emptyScan(progressive, 30000, 30000) << segmentEnds;
+        QTest::newRow("baseline 30000 square, one empty scan") << emptyScan(baseline, 30000, 30000) << segmentEnds;
+        const QByteArray cmyk = make(Maker::Tool, small, "convert", {"in.png", "-colorspace", "CMYK", "-interlace", "Plane", "out.jpg"});
+        QTest::newRow("CMYK 30000 square, one empty scan") << emptyScan(cmyk, 30000, 30000) << segmentEnds;
+        const QByteArray big = fixtures::encodeWithQt(fixtures::quadrants(QSize(2400, 1600)), true);
+        const QByteArray bigBaseline = fixtures::encodeWithQt(fixtures::quadrants(QSize(2400, 1600)), false);
+        QTest::newRow("progressive cut in its first scan") << big.left(big.indexOf("\xFF\xDA") + 300)
+                                                           << "Premature end of JPEG file";
+        QTest::newRow("baseline cut") << bigBaseline.left(bigBaseline.size() / 2) << "Premature end of JPEG file";
+        QList<fixtures::Segment> lumaOnly = fixtures::segmentsOf(dcScanPerComponent(fixtures::quadrants(QSize(2400, 1600))));
+        qsizetype sos = 0;
+        while (lumaOnly[sos].marker != 0xDA)
+            ++sos;
+        lumaOnly = lumaOnly.mid(0, sos + 1);
+        for (int i = 0; i < 5000; ++i)
+            lumaOnly.append(fixtures::tinyAcScan(1));
+        lumaOnly.append({0xD9, QByteArray("\xFF\xD9", 2)});
+        QTest::newRow("5000 tiny scans, no chroma DC") << fixtures::joined(lumaOnly)
+                                                       << "Progressive JPEG ends before its first scans are complete";
+        QImage png(60, 40, QImage::Format_RGB32);
+        png.fill(Qt::red);
+        QByteArray pngBytes;
+        QBuffer buffer(&pngBytes);
+        buffer.open(QIODevice::WriteOnly);
+        png.save(&buffer, "png");
+        QTest::newRow("PNG named .jpg") << pngBytes << "Not a JPEG file: starts with 0x89 0x50";
+    }
+
+    void hostileFilesEndWithTheirMessage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QString failure;
+        const QByteArray printed = fixtures::standardErrorOf([&] { failure = failureOf(bytes); });
+        QCOMPARE(failure, message);
+        QCOMPARE(printed, QByteArray());
+    }
+};
+
+QTEST_GUILESS_MAIN(JpegTest)
+#include "jpeg_test.moc"
