@@ -56,18 +56,21 @@ Grid gridOf(TIFF *tiff)
     return grid;
 }
 
-// A page stored as one strip too large to hold: the wanted scanlines alone, in order.
+// A page stored as one strip too large to hold: its scanlines in order (libtiff cannot skip
+// ahead in a compressed strip), up to the last one the box samples.
 void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &pixels, BoxSampler &sampler)
 {
     TIFF *tiff = file.get();
     checkBlock(std::uint64_t(TIFFScanlineSize64(tiff)));
     std::vector<std::uint8_t> line(std::size_t(TIFFScanlineSize64(tiff)));
     std::vector<std::uint8_t> out(std::size_t(grid.width) * 4);
-    for (std::uint32_t y = sampler.nextWantedRow(0); y < grid.height; y = sampler.nextWantedRow(y + 1)) {
+    for (std::uint32_t y = 0; sampler.nextWantedRow(y) < grid.height; ++y) {
         if (TIFFReadScanline(tiff, line.data(), y, 0) < 0)
             file.fail("Unable to read image data");
-        pixels.convert(line.data(), grid.width, out.data());
-        sampler.addRow(y, out.data());
+        if (sampler.wantsRow(y)) {
+            pixels.convert(line.data(), grid.width, out.data());
+            sampler.addRow(y, out.data());
+        }
     }
 }
 
