@@ -164,10 +164,11 @@ bool writePage(TIFF *t, const Kind &k, QSize upright, int orientation)
 {
     const QSize stored = orientation >= 5 ? upright.transposed() : upright;
     setFields(t, k, stored, orientation);
-    const size_t spp = samplesOf(k, 0).size();
+    const std::vector<std::uint32_t> quadrants[4] = {samplesOf(k, 0), samplesOf(k, 1), samplesOf(k, 2), samplesOf(k, 3)};
+    const size_t spp = quadrants[0].size();
     const auto sampleAt = [&](int x, int y, size_t s) {
         const QPoint u = uprightOf(orientation, x, y, stored);
-        return samplesOf(k, (u.x() >= upright.width() / 2 ? 1 : 0) + (u.y() >= upright.height() / 2 ? 2 : 0))[s];
+        return quadrants[(u.x() >= upright.width() / 2 ? 1 : 0) + (u.y() >= upright.height() / 2 ? 2 : 0)][s];
     };
     const auto rowOf = [&](int y, int x0, int count, size_t plane) { // samples of one row, or of one plane
         std::vector<std::uint32_t> row;
