@@ -19,8 +19,9 @@ namespace velmora::detail {
 
 class TiffFile {
 public:
-    // Pages looked at, at most; a file with more is refused rather than sized by a part of it.
-    static constexpr std::uint32_t kMaxPages = 65536;
+    // Pages looked at, at most (well past any scanned document; the walk stays under a second);
+    // a file with more is refused rather than sized by a part of it.
+    static constexpr std::uint32_t kMaxPages = 16384;
 
     // Opens the file and reads its first page. Raises EInvalidGraphic with libtiff's message.
     explicit TiffFile(SourceFile &file);

@@ -204,6 +204,14 @@ void TiffTest::hostileFilesEndWithTheirMessage_data()
     twoLoop += char(second), twoLoop += QByteArray(3, '\0');
     twoLoop += handMade(grayPage(2, 1, 8, 1), 8).mid(8);
     QTest::newRow("two pages naming each other") << twoLoop << "" << QSize(2, 1);
+    // More pages than are looked at: 16385 one-pixel pages, refused rather than sized by a part.
+    QByteArray chain = handMade(grayPage(1, 1, 8, 1)).left(8);
+    const qsizetype ifdSize = 2 + 12 * 8 + 4;
+    for (std::uint32_t p = 0; p < 16385; ++p) {
+        const auto next = std::uint32_t(p < 16384 ? 8 + (p + 1) * ifdSize : 0);
+        chain += handMade(grayPage(1, 1, 8, 1), next).mid(8);
+    }
+    QTest::newRow("16385 pages") << chain << "TIFF file has more than 16384 pages" << QSize();
 }
 
 // Each ends at once (a hostile file that bought minutes would hit the test's time limit), with its
