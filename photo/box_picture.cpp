@@ -92,16 +92,26 @@ std::uint32_t BoxSampler::nextWantedRow(std::uint32_t y) const
 
 void BoxSampler::addRow(std::uint32_t y, const std::uint8_t *pixels)
 {
-    if (!wantsRow(y))
+    addRowPart(y, 0, std::uint32_t(m_source.width()), pixels);
+}
+
+void BoxSampler::addRowPart(std::uint32_t y, std::uint32_t x, std::uint32_t count, const std::uint8_t *pixels)
+{
+    const auto width = std::uint32_t(m_source.width());
+    if (!wantsRow(y) || x >= width)
         return;
+    const std::uint32_t end = x + std::min(count, width - x);
     const size_t boxRow = boxRowOf(y);
     const size_t channels = size_t(m_channels);
     const bool alpha = m_channels == 2 || m_channels == 4;
-    for (size_t t = 0; t + 1 < m_columnStart.size(); ++t) {
+    // The box column holding x: the last whose first source column is at or before it.
+    size_t t = size_t(std::upper_bound(m_columnStart.begin(), m_columnStart.end(), x) - m_columnStart.begin()) - 1;
+    for (; t + 1 < m_columnStart.size() && m_columnStart[t] < end; ++t) {
+        const std::uint32_t from = std::max(m_columnStart[t], x);
+        const std::uint32_t run = std::min(m_columnStart[t + 1], end) - from;
         const size_t cell = boxRow * size_t(m_fit.width()) + t;
         std::uint64_t *sum = &m_sums[cell * channels];
-        const std::uint8_t *pixel = pixels + size_t(m_columnStart[t]) * channels;
-        const std::uint32_t run = m_columnStart[t + 1] - m_columnStart[t];
+        const std::uint8_t *pixel = pixels + size_t(from - x) * channels;
         for (std::uint32_t i = 0; i < run; ++i, pixel += channels) {
             const std::uint64_t weight = alpha ? pixel[channels - 1] : 1;
             for (size_t c = 0; c + (alpha ? 1 : 0) < channels; ++c)

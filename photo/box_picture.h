@@ -58,6 +58,9 @@ public:
     std::uint32_t nextWantedRow(std::uint32_t y) const;
     // Row y: source().width() pixels of `channels` bytes each (alpha not premultiplied).
     void addRow(std::uint32_t y, const std::uint8_t *pixels);
+    // A part of row y: `count` pixels from column x (a tile's share of the row). A row's parts may
+    // come in any order; each column once.
+    void addRowPart(std::uint32_t y, std::uint32_t x, std::uint32_t count, const std::uint8_t *pixels);
     // Whether every row of the box has received at least one source row.
     bool complete() const;
     // The fitted picture in stored orientation (null for an empty fit).

@@ -1,52 +1,51 @@
 #include "box_picture.h"
 #include "readers.h"
-#include "tiff_preview.h"
-
-#include <QFile>
-#include <QImageReader>
+#include "tiff_file.h"
+#include "tiff_samples.h"
+#include "tiff_stream.h"
 
 namespace velmora::detail {
 
-// The page with the largest area, the last of equals. imageCount() must be asked before
-// anything else touches the reader.
+namespace {
+
+// The Orientation tag (1 to 8) as the turn that shows the stored raster upright.
+Turn turnOf(std::uint16_t orientation)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT: return QImageIOHandler::TransformationMirror;
+    case ORIENTATION_BOTRIGHT: return QImageIOHandler::TransformationRotate180;
+    case ORIENTATION_BOTLEFT: return QImageIOHandler::TransformationFlip;
+    case ORIENTATION_LEFTTOP: return QImageIOHandler::TransformationFlipAndRotate90;
+    case ORIENTATION_RIGHTTOP: return QImageIOHandler::TransformationRotate90;
+    case ORIENTATION_RIGHTBOT: return QImageIOHandler::TransformationMirrorAndRotate90;
+    case ORIENTATION_LEFTBOT: return QImageIOHandler::TransformationRotate270;
+    default: return QImageIOHandler::TransformationNone;
+    }
+}
+
+} // namespace
+
+// The page with the largest area, the last of equals, sampled in stored orientation and turned
+// upright once the box picture is made.
 LoadedPhoto ReadTiff(SourceFile &file, QSize box)
 {
-    const QString fileName = QFile::decodeName(file.path());
-    int best = 0;
-    qint64 bestArea = -1;
-    {
-        QImageReader pages(fileName, "tiff");
-        const int count = std::max(1, pages.imageCount());
-        for (int page = 0; page < count; ++page) {
-            if (page > 0 && !pages.jumpToNextImage())
-                break;
-            const QSize size = pages.size();
-            const qint64 area = qint64(size.width()) * size.height();
-            if (area >= bestArea) {
-                best = page;
-                bestArea = area;
-            }
-        }
-    }
-    QImageReader reader(fileName, "tiff");
-    if (best > 0 && !reader.jumpToImage(best))
-        throw EInvalidGraphic(reader.errorString().toStdString());
-    const QSize size = reader.size();
-    if (size.isValid())
-        CheckPictureSize(size.width(), size.height());
-    const QSize fit = FitIntoBox(size, box);
-    if (fit != size) { // a turned page is left to Qt's reader, which turns it
-        if (std::optional<QImage> preview = TiffRowPreview(fileName, best, fit))
-            return LoadedPhoto{size, *preview};
-    }
-    if (best == 0)
-        return ReadWithQt(file, "tiff", box);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw EInvalidGraphic(reader.errorString().toStdString());
-    return LoadedPhoto{image.size(), image.scaled(FitIntoBox(image.size(), box), Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation)};
+    TiffFile tiff(file);
+    tiff.selectLargestPage();
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+    CheckPictureSize(width, height);
+    const QSize stored{int(width), int(height)};
+    const Turn turn = turnOf(orientation);
+    const std::optional<TiffPixels> pixels = TiffPixels::For(tiff.get());
+    BoxSampler sampler(stored, FitInStoredOrientation(stored, turn, box), pixels ? pixels->channels() : Channels::Rgba);
+    if (pixels)
+        StreamTiffPixels(tiff, *pixels, sampler);
+    else
+        StreamTiffRgba(tiff, sampler);
+    return Finished(stored, turn, sampler.picture());
 }
 
 } // namespace velmora::detail

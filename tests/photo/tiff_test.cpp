@@ -1,0 +1,310 @@
+// The TIFF reader against pages of every kind made here with libtiff: each page holds an upright
+// picture of four coloured quadrants, so the box picture shows whether the colours, the size and
+// the turn are right; and small hostile files that must end promptly with their message.
+#include "photo_loading.h"
+#include "tiff_fixtures.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+using velmora::LoadPhoto;
+
+class TiffTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    QString written(const char *name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", name);
+        return file.fileName();
+    }
+
+    // The message a load fails with, or "" when it loads.
+    static QString failureOf(const QString &file)
+    {
+        try {
+            LoadPhoto(file);
+        } catch (const velmora::Exception &e) {
+            return QString::fromStdString(e.what());
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        velmora::SetUpPhotoReaders();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void everyKindShowsItsQuadrantsUpright_data();
+    void everyKindShowsItsQuadrantsUpright();
+    void oneStripLargerThanABlockIsReadByScanline();
+    void largestPageLastOfEquals();
+    void tenThousandPagesInOnePass();
+    void hostileFilesEndWithTheirMessage_data();
+    void hostileFilesEndWithTheirMessage();
+    void aLargeClaimOnSharedDataCostsOnlyTheBox();
+    void damagedStripsAreReportedInLibtiffsWords();
+    void nothingReachesStandardError();
+};
+
+
+void TiffTest::everyKindShowsItsQuadrantsUpright_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QSize>("upright");
+    QTest::addColumn<int>("orientation");
+    const auto row = [&](const char *name, Kind k, int orientation = 1, QSize upright = QSize(1000, 700)) {
+        QTest::newRow(name) << k << upright << orientation;
+    };
+    row("gray 8, none", {PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_NONE});
+    row("gray 16, LZW", {PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_LZW});
+    row("gray 12, LZW", {PHOTOMETRIC_MINISBLACK, 12, 1, COMPRESSION_LZW});
+    row("gray 4, deflate", {PHOTOMETRIC_MINISBLACK, 4, 1, COMPRESSION_ADOBE_DEFLATE});
+    row("gray 1, min-is-white, PackBits", {PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_PACKBITS});
+    row("gray 8, min-is-white, tiled", {PHOTOMETRIC_MINISWHITE, 8, 1, COMPRESSION_LZW, false, true});
+    row("gray + alpha 8", {PHOTOMETRIC_MINISBLACK, 8, 2, COMPRESSION_LZW, false, false, EXTRASAMPLE_UNASSALPHA});
+    row("palette 8, LZW", {PHOTOMETRIC_PALETTE, 8, 1, COMPRESSION_LZW});
+    row("palette 4, PackBits, tiled", {PHOTOMETRIC_PALETTE, 4, 1, COMPRESSION_PACKBITS, false, true});
+    row("palette 2, planar", {PHOTOMETRIC_PALETTE, 2, 1, COMPRESSION_NONE, true});
+    row("rgb 8, LZW", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW});
+    row("rgb 8, one strip", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 0, 100000});
+    row("rgb 16, deflate, tiled", {PHOTOMETRIC_RGB, 16, 3, COMPRESSION_ADOBE_DEFLATE, false, true});
+    row("rgb 8, planar", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, true});
+    row("rgb 16, planar", {PHOTOMETRIC_RGB, 16, 3, COMPRESSION_NONE, true});
+    row("rgba 8, unassociated", {PHOTOMETRIC_RGB, 8, 4, COMPRESSION_LZW, false, false, EXTRASAMPLE_UNASSALPHA});
+    row("rgba 8, associated", {PHOTOMETRIC_RGB, 8, 4, COMPRESSION_LZW, false, false, EXTRASAMPLE_ASSOCALPHA});
+    row("rgba 16, associated, tiled", {PHOTOMETRIC_RGB, 16, 4, COMPRESSION_NONE, false, true, EXTRASAMPLE_ASSOCALPHA});
+    row("rgba 8, planar", {PHOTOMETRIC_RGB, 8, 4, COMPRESSION_NONE, true, false, EXTRASAMPLE_UNASSALPHA});
+    row("cmyk 8, LZW", {PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW});
+    row("cmyk 16, tiled", {PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_ADOBE_DEFLATE, false, true});
+    row("cmyk 8, planar", {PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, true});
+    row("jpeg, ycbcr", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, false, false, 0, 16});
+    row("jpeg, ycbcr, tiled", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, false, true});
+    const char *turned[] = {"", "1", "2", "3", "4", "5", "6", "7", "8"};
+    for (int o = 1; o <= 8; ++o) {
+        row(qPrintable(QStringLiteral("rgb 8, orientation %1").arg(turned[o])), {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW}, o);
+        row(qPrintable(QStringLiteral("rgb 8 planar, orientation %1").arg(turned[o])),
+            {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_NONE, true}, o);
+        row(qPrintable(QStringLiteral("gray 16 tiled, orientation %1").arg(turned[o])),
+            {PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_LZW, false, true}, o);
+    }
+    // A portrait page stored on its side, 600 x 400 with Orientation 6: counted and shown upright.
+    row("rgb 8, 600 x 400 stored, orientation 6", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_NONE}, 6, QSize(400, 600));
+}
+
+void TiffTest::everyKindShowsItsQuadrantsUpright()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QSize, upright);
+    QFETCH(int, orientation);
+    const QString file = path("kind.tif");
+    TIFF *t = TIFFOpen(file.toLocal8Bit().constData(), "w");
+    QVERIFY(t);
+    const bool ok = writePage(t, kind, upright, orientation);
+    TIFFClose(t);
+    QVERIFY(ok);
+
+    const velmora::LoadedPhoto photo = LoadPhoto(file);
+    QCOMPARE(photo.pixelSize, upright);
+    const QSize fit = velmora::FitIntoBox(upright);
+    QCOMPARE(photo.picture.size(), fit);
+    const int tolerance = kind.compression == COMPRESSION_JPEG ? 12 : 4;
+    for (int q = 0; q < 4; ++q) {
+        const QPoint at((q % 2 ? 3 : 1) * fit.width() / 4, (q / 2 ? 3 : 1) * fit.height() / 4);
+        const QColor got = photo.picture.pixelColor(at);
+        const QColor want = expectedOf(kind, q);
+        QVERIFY2(qAbs(got.red() - want.red()) <= tolerance && qAbs(got.green() - want.green()) <= tolerance
+                     && qAbs(got.blue() - want.blue()) <= tolerance && qAbs(got.alpha() - want.alpha()) <= tolerance,
+                 qPrintable(QStringLiteral("quadrant %1: %2 vs %3").arg(q).arg(got.name(QColor::HexArgb), want.name(QColor::HexArgb))));
+    }
+}
+
+// A page of one strip whose decoded size is beyond one block: read a scanline at a time.
+void TiffTest::oneStripLargerThanABlockIsReadByScanline()
+{
+    const Kind kind{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 0, 100000};
+    const QString file = path("one-strip.tif");
+    TIFF *t = TIFFOpen(file.toLocal8Bit().constData(), "w");
+    QVERIFY(t);
+    const bool ok = writePage(t, kind, QSize(3000, 2000), 8); // 18 MB in its one strip
+    TIFFClose(t);
+    QVERIFY(ok);
+    const velmora::LoadedPhoto photo = LoadPhoto(file);
+    QCOMPARE(photo.pixelSize, QSize(3000, 2000));
+    QCOMPARE(photo.picture.size(), QSize(152, 101));
+    QCOMPARE(photo.picture.pixelColor(38, 25), kQuadrants[0]);
+    QCOMPARE(photo.picture.pixelColor(114, 75), kQuadrants[3]);
+}
+
+void TiffTest::largestPageLastOfEquals()
+{
+    const Kind kind{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW};
+    struct Case {
+        std::vector<QSize> pages;
+        int chosen;
+    };
+    for (const Case &c : {Case{{QSize(300, 200), QSize(640, 480), QSize(100, 50)}, 1},
+                          Case{{QSize(100, 50), QSize(50, 100), QSize(20, 20)}, 1},
+                          Case{{QSize(40, 30), QSize(30, 40), QSize(60, 20), QSize(10, 10)}, 2}}) {
+        const QString file = path("pages.tif");
+        TIFF *t = TIFFOpen(file.toLocal8Bit().constData(), "w");
+        QVERIFY(t);
+        for (size_t p = 0; p < c.pages.size(); ++p) // the chosen page alone is turned, to tell it apart
+            QVERIFY(writePage(t, kind, c.pages[p], int(p) == c.chosen ? 3 : 1));
+        TIFFClose(t);
+        const velmora::LoadedPhoto photo = LoadPhoto(file);
+        QCOMPARE(photo.pixelSize, c.pages[size_t(c.chosen)]);
+        const QSize fit = photo.picture.size();
+        QCOMPARE(fit, velmora::FitIntoBox(c.pages[size_t(c.chosen)]));
+        QCOMPARE(photo.picture.pixelColor(fit.width() / 4, fit.height() / 4), kQuadrants[0]);
+    }
+}
+
+void TiffTest::tenThousandPagesInOnePass()
+{
+    const QString file = path("many.tif");
+    TIFF *t = TIFFOpen(file.toLocal8Bit().constData(), "w");
+    QVERIFY(t);
+    for (int p = 0; p < 10000; ++p)
+        QVERIFY(writePage(t, {PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_NONE}, p == 6000 ? QSize(6, 4) : QSize(2, 2), 1));
+    TIFFClose(t);
+    const velmora::LoadedPhoto photo = LoadPhoto(file);
+    QCOMPARE(photo.pixelSize, QSize(6, 4));
+}
+
+void TiffTest::hostileFilesEndWithTheirMessage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QSize>("size"); // of a file that loads
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    QTest::newRow("a PNG named .tif") << png << "Not a TIFF or MDI file, bad magic number 20617 (0x5089)" << QSize();
+    QTest::newRow("width 2 x 10^9") << handMade(grayPage(2'000'000'000, 1, 8, 4))
+                                    << "Image too large: 2000000000 x 1 pixels (at most 1000 megapixels)" << QSize();
+    QTest::newRow("width 4 x 10^8") << handMade(grayPage(400'000'000, 2, 8, 4))
+                                    << "Image too large: 400000000 x 2 pixels (at most 1000 megapixels)" << QSize();
+    QTest::newRow("100000 x 100000, deflate") << handMade(grayPage(100'000, 100'000, 8, 4))
+                                              << "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)" << QSize();
+    // Pages that name an earlier one as the next: the walk ends at the loop, the pages before it count.
+    QTest::newRow("a page naming itself next") << handMade(grayPage(1, 1, 8, 1), 8) << "" << QSize(1, 1);
+    QByteArray twoLoop = handMade(grayPage(1, 1, 8, 1), 0);
+    const qsizetype second = twoLoop.size();
+    twoLoop.chop(4);
+    twoLoop += char(second), twoLoop += QByteArray(3, '\0');
+    twoLoop += handMade(grayPage(2, 1, 8, 1), 8).mid(8);
+    QTest::newRow("two pages naming each other") << twoLoop << "" << QSize(2, 1);
+    // More pages than are looked at: 16385 one-pixel pages, refused rather than sized by a part.
+    QByteArray chain = handMade(grayPage(1, 1, 8, 1)).left(8);
+    const qsizetype ifdSize = 2 + 12 * 8 + 4;
+    for (std::uint32_t p = 0; p < 16385; ++p) {
+        const auto next = std::uint32_t(p < 16384 ? 8 + (p + 1) * ifdSize : 0);
+        chain += handMade(grayPage(1, 1, 8, 1), next).mid(8);
+    }
+    QTest::newRow("16385 pages") << chain << "TIFF file has more than 16384 pages" << QSize();
+}
+
+// Each ends at once (a hostile file that bought minutes would hit the test's time limit), with its
+// message or its size.
+void TiffTest::hostileFilesEndWithTheirMessage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(QSize, size);
+    const QString file = written("hostile.tif", bytes);
+    QCOMPARE(failureOf(file), message);
+    if (size.isValid())
+        QCOMPARE(LoadPhoto(file).pixelSize, size);
+}
+
+// 30000 x 30000 deflate, one row a strip, every strip the same 40-odd bytes: only the rows the
+// box samples are inflated.
+void TiffTest::aLargeClaimOnSharedDataCostsOnlyTheBox()
+{
+    const std::uint32_t side = 30000;
+    const QByteArray blob = qCompress(QByteArray(qsizetype(side), '\x80')).mid(4); // a zlib stream
+    std::vector<Entry> entries = grayPage(side, side, 0, 0);
+    entries[3].value = COMPRESSION_ADOBE_DEFLATE;
+    entries[6].value = 1; // rows per strip
+    const std::uint32_t arrays = 8 + 2 + 12 * 8 + 4;
+    const std::uint32_t blobAt = arrays + 8 * side;
+    entries[5] = {273, 4, side, arrays};
+    entries[7] = {279, 4, side, arrays + 4 * side};
+    QByteArray bytes = handMade(entries);
+    for (std::uint32_t value : {blobAt, std::uint32_t(blob.size())})
+        for (std::uint32_t s = 0; s < side; ++s)
+            bytes += QByteArray::fromRawData(reinterpret_cast<const char *>(&value), 4);
+    bytes += blob;
+    const velmora::LoadedPhoto photo = LoadPhoto(written("shared.tif", bytes));
+    QCOMPARE(photo.pixelSize, QSize(30000, 30000));
+    QCOMPARE(photo.picture.size(), QSize(150, 150));
+    QCOMPARE(photo.picture.pixelColor(75, 75), QColor(128, 128, 128));
+}
+
+// Strips cut short or lying past the end: the file is damaged, in libtiff's words.
+void TiffTest::damagedStripsAreReportedInLibtiffsWords()
+{
+    // Uncompressed: 100 x 100 claimed, 100 bytes there.
+    const QString past = written("past-end.tif", handMade(grayPage(100, 100, 8 + 2 + 12 * 8 + 4, 10000)) + QByteArray(100, 'x'));
+    QVERIFY2(failureOf(past).contains("Read error"), qPrintable(failureOf(past)));
+
+    // LZW: a whole page rewritten with its middle strip cut to half its bytes.
+    const Kind kind{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 0, 100};
+    const QString whole = path("whole.tif");
+    TIFF *t = TIFFOpen(whole.toLocal8Bit().constData(), "w");
+    QVERIFY(t && writePage(t, kind, QSize(400, 300), 1));
+    TIFFClose(t);
+    TIFF *in = TIFFOpen(whole.toLocal8Bit().constData(), "r");
+    TIFF *out = TIFFOpen(path("cut.tif").toLocal8Bit().constData(), "w");
+    QVERIFY(in && out);
+    setFields(out, kind, QSize(400, 300), 1);
+    std::vector<char> raw(size_t(TIFFRawStripSize(in, 1)));
+    for (tstrip_t s = 0; s < TIFFNumberOfStrips(in); ++s) {
+        const tmsize_t got = TIFFReadRawStrip(in, s, raw.data(), tmsize_t(raw.size()));
+        QVERIFY(got > 0);
+        QVERIFY(TIFFWriteRawStrip(out, s, raw.data(), s == 1 ? got / 2 : got) > 0);
+    }
+    TIFFClose(in);
+    TIFFClose(out);
+    const QString failure = failureOf(path("cut.tif"));
+    QVERIFY2(failure.contains("LZWDecode"), qPrintable(failure));
+}
+
+// libtiff's errors and warnings become the message alone: standard error stays empty.
+void TiffTest::nothingReachesStandardError()
+{
+    const QString png = written("png.tif", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    std::vector<Entry> entries = grayPage(1, 1, 8 + 2 + 12 * 9 + 4, 1);
+    entries.push_back({65000, 3, 1, 7}); // an unknown private tag: libtiff warns
+    const QString warned = written("warned.tif", handMade(entries) + QByteArray(1, '\x80'));
+    const QString captured = path("stderr.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    FILE *sink = std::fopen(captured.toLocal8Bit().constData(), "w");
+    QVERIFY(sink);
+    ::dup2(::fileno(sink), 2);
+    const QString pngFailure = failureOf(png);
+    const QString warnedFailure = failureOf(warned);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(sink);
+    QVERIFY(!pngFailure.isEmpty());
+    QCOMPARE(warnedFailure, QString());
+    QFile text(captured);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QCOMPARE(text.readAll(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TiffTest)
+#include "tiff_test.moc"
