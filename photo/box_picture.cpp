@@ -16,6 +16,21 @@ void CheckPictureSize(std::int64_t width, std::int64_t height)
                               + " pixels (at most " + std::to_string(kMaxPixels / 1'000'000) + " megapixels)");
 }
 
+Turn OrientationTurn(unsigned orientation)
+{
+    using H = QImageIOHandler;
+    switch (orientation) {
+    case 2: return H::TransformationMirror;
+    case 3: return H::TransformationRotate180;
+    case 4: return H::TransformationFlip;
+    case 5: return H::TransformationFlipAndRotate90;
+    case 6: return H::TransformationRotate90;
+    case 7: return H::TransformationMirrorAndRotate90;
+    case 8: return H::TransformationRotate270;
+    default: return H::TransformationNone;
+    }
+}
+
 QSize Upright(QSize stored, Turn turn)
 {
     return turn & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;

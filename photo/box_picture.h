@@ -29,6 +29,11 @@ inline constexpr std::int64_t kMaxSide = 1'000'000;
 //   CheckPictureSize(0, 10)          -> "Image has no pixels"
 void CheckPictureSize(std::int64_t width, std::int64_t height);
 
+// The turn that shows a raster upright, for the orientation values of EXIF and TIFF (1 to 8):
+//   1 -> none,  2 -> Mirror,  3 -> Rotate180,  4 -> Flip,
+//   5 -> Flip | Rotate90,  6 -> Rotate90,  7 -> Mirror | Rotate90,  8 -> Rotate270;  else none
+Turn OrientationTurn(unsigned orientation);
+
 // The stored size seen upright: width and height swap for a quarter turn.
 QSize Upright(QSize stored, Turn turn);
 

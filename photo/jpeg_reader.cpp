@@ -4,7 +4,7 @@
 // progressive one large enough is read from its DC scans alone (jpeg_dc_preview.h).
 #include "box_picture.h"
 #include "jpeg_dc_preview.h"
-#include "jpeg_exif.h"
+#include "exif.h"
 #include "jpeg_library.h"
 #include "readers.h"
 

@@ -1,7 +1,6 @@
 #include "png_rows.h"
 
 #include <cstring>
-#include <iterator>
 
 namespace velmora::detail {
 
@@ -31,33 +30,6 @@ PackedRows PaletteRows(int depth, const std::uint8_t *rgb, int colours, const st
         entry[3] = index < alphaCount && alphas != nullptr ? alphas[index] : 255;
     }
     return rows;
-}
-
-Turn ExifTurn(const std::uint8_t *exif, size_t size)
-{
-    static constexpr QImageIOHandler::Transformation kTurns[] = {
-        QImageIOHandler::TransformationNone,          QImageIOHandler::TransformationNone,
-        QImageIOHandler::TransformationMirror,        QImageIOHandler::TransformationRotate180,
-        QImageIOHandler::TransformationFlip,          QImageIOHandler::TransformationFlipAndRotate90,
-        QImageIOHandler::TransformationRotate90,      QImageIOHandler::TransformationMirrorAndRotate90,
-        QImageIOHandler::TransformationRotate270};
-    if (size < 8 || exif[0] != exif[1] || (exif[0] != 'I' && exif[0] != 'M'))
-        return QImageIOHandler::TransformationNone;
-    const bool little = exif[0] == 'I';
-    const auto read16 = [&](size_t at) {
-        return little ? unsigned(exif[at]) | unsigned(exif[at + 1]) << 8 : unsigned(exif[at]) << 8 | unsigned(exif[at + 1]);
-    };
-    const size_t directory = size_t(read16(4)) << (little ? 0 : 16) | size_t(read16(6)) << (little ? 16 : 0);
-    if (directory > size - 2)
-        return QImageIOHandler::TransformationNone;
-    const unsigned entries = read16(directory);
-    for (size_t entry = directory + 2; entries > 0 && entry + 12 <= size && entry < directory + 2 + 12 * size_t(entries);
-         entry += 12) {
-        const unsigned value = read16(entry + 8);
-        if (read16(entry) == 0x0112 && read16(entry + 2) == 3) // Orientation, a SHORT
-            return value < std::size(kTurns) ? Turn(kTurns[value]) : Turn(QImageIOHandler::TransformationNone);
-    }
-    return QImageIOHandler::TransformationNone;
 }
 
 void ExpandPacked(const PackedRows &rows, const std::uint8_t *packed, std::uint32_t width, std::uint8_t *out)

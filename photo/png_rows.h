@@ -34,10 +34,6 @@ PackedRows GrayRows(int depth, int transparent);
 // indexes past the palette are black.
 PackedRows PaletteRows(int depth, const std::uint8_t *rgb, int colours, const std::uint8_t *alphas, int alphaCount);
 
-// The turn an eXIf chunk's orientation (EXIF tag 274) asks for; none when it has no such tag.
-//   "MM\0*", IFD with 274 = 6 -> TransformationRotate90
-Turn ExifTurn(const std::uint8_t *exif, size_t size);
-
 // Expands `width` pixels of a packed row into `out` (width * channels bytes).
 void ExpandPacked(const PackedRows &rows, const std::uint8_t *packed, std::uint32_t width, std::uint8_t *out);
 

@@ -1,6 +1,7 @@
 #include "png_stream.h"
 
 #include "box_picture.h"
+#include "exif.h"
 #include "png_rows.h"
 
 #include <png.h>
@@ -119,7 +120,7 @@ Header readHeader(Decoder &d)
     png_bytep exif = nullptr;
     png_uint_32 exifSize = 0;
     if (png_get_eXIf_1(d.png, d.info, &exifSize, &exif) != 0)
-        h.turn = ExifTurn(exif, exifSize);
+        h.turn = ExifTiffTurn(exif, exifSize);
     return h;
 }
 

@@ -6,25 +6,6 @@
 
 namespace velmora::detail {
 
-namespace {
-
-// The Orientation tag (1 to 8) as the turn that shows the stored raster upright.
-Turn turnOf(std::uint16_t orientation)
-{
-    switch (orientation) {
-    case ORIENTATION_TOPRIGHT: return QImageIOHandler::TransformationMirror;
-    case ORIENTATION_BOTRIGHT: return QImageIOHandler::TransformationRotate180;
-    case ORIENTATION_BOTLEFT: return QImageIOHandler::TransformationFlip;
-    case ORIENTATION_LEFTTOP: return QImageIOHandler::TransformationFlipAndRotate90;
-    case ORIENTATION_RIGHTTOP: return QImageIOHandler::TransformationRotate90;
-    case ORIENTATION_RIGHTBOT: return QImageIOHandler::TransformationMirrorAndRotate90;
-    case ORIENTATION_LEFTBOT: return QImageIOHandler::TransformationRotate270;
-    default: return QImageIOHandler::TransformationNone;
-    }
-}
-
-} // namespace
-
 // The page with the largest area, the last of equals, sampled in stored orientation and turned
 // upright once the box picture is made.
 LoadedPhoto ReadTiff(SourceFile &file, QSize box)
@@ -38,7 +19,7 @@ LoadedPhoto ReadTiff(SourceFile &file, QSize box)
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
     CheckPictureSize(width, height);
     const QSize stored{int(width), int(height)};
-    const Turn turn = turnOf(orientation);
+    const Turn turn = OrientationTurn(orientation);
     const std::optional<TiffPixels> pixels = TiffPixels::For(tiff.get());
     BoxSampler sampler(stored, FitInStoredOrientation(stored, turn, box), pixels ? pixels->channels() : Channels::Rgba);
     if (pixels)

@@ -1,4 +1,4 @@
-#include "jpeg_exif.h"
+#include "exif.h"
 
 #include <cstring>
 #include <optional>
@@ -53,21 +53,6 @@ std::uint32_t orientationIn(const TiffBytes &tiff, std::size_t offset)
     return 0;
 }
 
-Turn turnOf(std::uint32_t orientation)
-{
-    using H = QImageIOHandler;
-    switch (orientation) {
-    case 2: return H::TransformationMirror;
-    case 3: return H::TransformationRotate180;
-    case 4: return H::TransformationFlip;
-    case 5: return H::TransformationFlipAndRotate90;
-    case 6: return H::TransformationRotate90;
-    case 7: return H::TransformationMirrorAndRotate90;
-    case 8: return H::TransformationRotate270;
-    default: return H::TransformationNone;
-    }
-}
-
 } // namespace
 
 Turn ExifTurn(const std::uint8_t *segment, std::size_t size)
@@ -75,17 +60,23 @@ Turn ExifTurn(const std::uint8_t *segment, std::size_t size)
     constexpr std::size_t kExifHeader = 6;
     if (size < kExifHeader + 8 || std::memcmp(segment, "Exif\0\0", kExifHeader) != 0)
         return QImageIOHandler::TransformationNone;
-    const std::uint8_t *header = segment + kExifHeader;
+    return ExifTiffTurn(segment + kExifHeader, size - kExifHeader);
+}
+
+Turn ExifTiffTurn(const std::uint8_t *header, std::size_t size)
+{
+    if (size < 8)
+        return QImageIOHandler::TransformationNone;
     const bool bigEndian = header[0] == 'M' && header[1] == 'M';
     if (!bigEndian && !(header[0] == 'I' && header[1] == 'I'))
         return QImageIOHandler::TransformationNone;
-    const TiffBytes tiff(header, size - kExifHeader, bigEndian);
+    const TiffBytes tiff(header, size, bigEndian);
     if (tiff.u16(2) != 42u)
         return QImageIOHandler::TransformationNone;
     std::optional<std::uint32_t> directory = tiff.u32(4);
     for (int walked = 0; directory && *directory != 0 && walked < kMaxDirectories; ++walked) {
         if (const std::uint32_t orientation = orientationIn(tiff, *directory))
-            return turnOf(orientation);
+            return OrientationTurn(orientation);
         const std::optional<std::uint32_t> count = tiff.u16(*directory);
         if (!count)
             break;
