@@ -1,11 +1,14 @@
 // velmora-cli: the window's calculation from a terminal, for scripts and for people who
 // size photos by the folder.
 #include "decimal_text.h"
-#include "photo_loading.h"
 #include "print_size.h"
+
+#ifndef VELMORA_NO_PHOTO // a core-only build (64-bit ARM) reads no photos
+#include "photo_loading.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -60,6 +63,7 @@ int calculate(std::string_view dpi, std::string_view width, std::string_view hei
     return 0;
 }
 
+#ifndef VELMORA_NO_PHOTO
 // Each photo's report, going on past the ones that fail.
 int calculateForPhotos(int argc, char **argv, std::string_view dpi, const std::vector<std::string_view> &files)
 {
@@ -83,6 +87,13 @@ int calculateForPhotos(int argc, char **argv, std::string_view dpi, const std::v
     }
     return status;
 }
+#else
+int calculateForPhotos(int, char **, std::string_view, const std::vector<std::string_view> &)
+{
+    printFailure("--dpi: this build reads no photos");
+    return kUsage;
+}
+#endif
 
 } // namespace
 
