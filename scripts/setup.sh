@@ -11,6 +11,7 @@ packages=(
   locales
   xvfb xauth x11-utils xdotool imagemagick python3-xlib
   clang
+  g++-aarch64-linux-gnu qemu-user googletest
 )
 
 missing=()
