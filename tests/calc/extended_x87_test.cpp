@@ -2,83 +2,14 @@
 // ends of the range, ties and near-ties, must give the same bits or the same fault.
 // Built only where long double is the x87's 80-bit format.
 #include "decimal_text.h"
-#include "extended.h"
+#include "x87_check.h"
 
-#include <gtest/gtest.h>
-
-#include <cfloat>
-#include <cmath>
-#include <cstring>
 #include <random>
-#include <sstream>
-#include <string>
-#include <string_view>
-
-static_assert(LDBL_MANT_DIG == 64, "needs the x87's long double");
 
 namespace velmora {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kOperations = 100000; // the sanitizers make each operation slow
-#else
-constexpr int kOperations = 1000000;
-#endif
-
-long double hard(Extended x)
-{
-    long double v = 0;
-    const std::uint64_t significand = x.significand();
-    std::memcpy(&v, &significand, 8);
-    const std::uint16_t se = x.signExponent();
-    std::memcpy(reinterpret_cast<char *>(&v) + 8, &se, 2);
-    return v;
-}
-
-// A value's bits, or the failure it raised.
-struct Outcome {
-    std::uint16_t signExponent = 0;
-    std::uint64_t significand = 0;
-    const char *failure = "";
-
-    bool operator==(const Outcome &o) const
-    {
-        return signExponent == o.signExponent && significand == o.significand
-            && std::string_view(failure) == o.failure;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const Outcome &o)
-{
-    if (*o.failure)
-        return out << o.failure;
-    return out << Extended::FromBits(o.signExponent, o.significand);
-}
-
-template <typename Operation>
-Outcome outcome(Operation operation)
-{
-    try {
-        const Extended x = operation();
-        return Outcome{x.signExponent(), x.significand()};
-    } catch (const EOverflow &) {
-        return Outcome{0, 0, "EOverflow"};
-    } catch (const EDivByZero &) {
-        return Outcome{0, 0, "EDivByZero"};
-    } catch (const EInvalidOp &) {
-        return Outcome{0, 0, "EInvalidOp"};
-    }
-}
-
-// The x87's result with an inf or NaN named as the failure the program raises for it.
-Outcome hardOutcome(long double v, bool divisionByZero)
-{
-    if (std::isnan(v))
-        return Outcome{0, 0, "EInvalidOp"};
-    if (std::isinf(v))
-        return Outcome{0, 0, divisionByZero ? "EDivByZero" : "EOverflow"};
-    return outcome([v] { return Extended(v); });
-}
+using namespace x87;
 
 class Operands {
 public:
@@ -143,35 +74,6 @@ public:
 private:
     std::mt19937_64 m_random;
 };
-
-struct Tally {
-    int operations = 0;
-    int mismatches = 0;
-    int failures = 0;
-    int denormals = 0;
-
-    // `what` names the operation, called only for a mismatch.
-    template <typename What>
-    void check(const Outcome &soft, const Outcome &x87, What what)
-    {
-        ++operations;
-        if (*soft.failure)
-            ++failures;
-        else if ((soft.signExponent & 0x7FFF) == 0 && soft.significand != 0)
-            ++denormals;
-        if (!(soft == x87) && ++mismatches <= 10)
-            ADD_FAILURE() << what() << ": soft " << soft << ", x87 " << x87;
-    }
-};
-
-auto describe(const char *op, Extended a, Extended b)
-{
-    return [=] {
-        std::ostringstream out;
-        out << a << ' ' << op << ' ' << b;
-        return out.str();
-    };
-}
 
 Tally binaryOperations(char op, std::uint64_t seed)
 {

@@ -4,6 +4,8 @@
 # (arguments, standard output and error, exit code) is compared with the expected file.
 #   hard_cases_test.sh CASES EXPECTED COMMAND...   (COMMAND may start with an emulator)
 #   hard_cases_test.sh CASES - COMMAND...          (prints the output, to make the file)
+# hard_cases.expected was written by the x86-64 build whose Extended was the x87's long double
+# (commit 19a8b98), so it is the hardware's own answer.
 set -u
 cases=$1 expected=$2
 shift 2
