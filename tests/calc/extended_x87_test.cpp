@@ -217,5 +217,16 @@ TEST(ExtendedAgainstX87, TextToDecimal)
     EXPECT_EQ(tally.mismatches, 0) << "of " << tally.operations;
 }
 
+// The calculation's constants, built without long double literals, are the literals' bits.
+TEST(ExtendedAgainstX87, ConstantsOfTheCalculation)
+{
+    const auto same = [](Extended soft, long double x87) {
+        return soft.signExponent() == Extended(x87).signExponent() && soft.significand() == Extended(x87).significand();
+    };
+    EXPECT_TRUE(same(Divide(254, 100), 2.54L));
+    EXPECT_TRUE(same(Extended::FromBits(0x3FC0, 0x800000000759A1CEull), 1.0842021725E-19L)); // the nudges
+    EXPECT_TRUE(same(Extended::FromBits(0x3FCB, 0x800000000C4D485Bull), 2.2204460493E-16L));
+}
+
 } // namespace
 } // namespace velmora
