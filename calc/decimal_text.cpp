@@ -3,7 +3,6 @@
 #include "shown_figure.h"
 
 #include <charconv>
-#include <cmath>
 #include <optional>
 
 namespace velmora {
@@ -199,6 +198,6 @@ std::string IntegerToText(std::int32_t n)
     return std::string(buffer, end);
 }
 
-Extended WholePart(Extended x) { return std::trunc(x); }
+Extended WholePart(Extended x) { return Truncated(x); }
 
 } // namespace velmora

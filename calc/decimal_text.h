@@ -40,6 +40,11 @@ Extended TextToDecimal(std::string_view text, const Separators &separators);
 //   DecimalToText(3.145728, {',', 0xA0})              -> "3,145728"
 std::string DecimalToText(Extended x, const Separators &separators);
 std::string DecimalToText(double x, const Separators &separators);
+// A long double literal is an extended figure.
+inline std::string DecimalToText(long double x, const Separators &separators)
+{
+    return DecimalToText(Extended(x), separators);
+}
 
 // A whole number as plain digits: IntegerToText(-2048) -> "-2048", IntegerToText(4000) -> "4000".
 std::string IntegerToText(std::int32_t n);

@@ -12,7 +12,7 @@ double PixelWidth = 0;
 double PixelHeight = 0;
 double Megapixels = 0;
 
-const Extended CmPerInch = 2.54L;
+const Extended CmPerInch = Divide(254, 100); // 2.54 rounded once
 const Extended kHalving = 2;       // divides the figures of the double-resolution line
 const double kDpiFactor = 2;       // multiplies the resolution shown in that line
 const Extended kPixelsPerMegapixel = 1000000;

@@ -143,10 +143,13 @@ Scaled scale(std::uint64_t m, int q, int s)
 // so that it reads as the decimal the user expects.
 Extended nudged(Extended a, Held held)
 {
-    const Extended epsilon = held == Held::Extended ? 1.0842021725E-19L : 2.2204460493E-16L;
+    // 1.0842021725E-19 and 2.2204460493E-16, each rounded once to extended.
+    constexpr Extended kExtendedEpsilon = Extended::FromBits(0x3FC0, 0x800000000759A1CEull);
+    constexpr Extended kDoubleEpsilon = Extended::FromBits(0x3FCB, 0x800000000C4D485Bull);
+    const Extended epsilon = held == Held::Extended ? kExtendedEpsilon : kDoubleEpsilon;
     if (a < 1)
         return a + a * epsilon;
-    const Extended whole = std::trunc(a);
+    const Extended whole = Truncated(a);
     const Extended fraction = a - whole;
     const Extended fractionNudged = fraction + fraction * epsilon;
     return whole + fractionNudged;
@@ -157,17 +160,16 @@ Extended nudged(Extended a, Held held)
 ShownFigure ShowFigure(Extended x, Held held)
 {
     ShownFigure shown;
-    if (x == 0 || !std::isfinite(x))
+    if (x == 0)
         return shown;
-    shown.negative = std::signbit(x);
-    const Extended a = nudged(std::fabs(x), held);
+    shown.negative = x.signBit();
+    const Extended::Binary a = nudged(x.magnitude(), held).binary();
+    const std::uint64_t m = a.significand;
+    const int q = a.exponent;
 
-    int binaryExponent = 0;
-    const Extended fraction = std::frexp(a, &binaryExponent);
-    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-    const int q = binaryExponent - 64;
-
-    int exponent = static_cast<int>(std::floor(std::log10(a)));
+    // A first guess at the decimal exponent; the loop below settles it exactly.
+    constexpr double kLog10Of2 = 0.301029995663981195;
+    int exponent = static_cast<int>(std::floor(std::log10(static_cast<double>(m)) + q * kLog10Of2));
     Scaled scaled;
     for (int attempt = 0; attempt < 8; ++attempt) {
         scaled = scale(m, q, 14 - exponent);
@@ -193,9 +195,9 @@ Extended WholePartAsShown(Extended x)
     const ShownFigure shown = ShowFigure(x, Held::Extended);
     // Past the fixed form the shown figure is whole already and reads the same as the cut one.
     if (shown.count == 0 || shown.exponent >= shown.count)
-        return std::trunc(x);
+        return Truncated(x);
     if (shown.exponent < 0)
-        return std::copysign(Extended{0}, x);
+        return x.signBit() ? -Extended() : Extended();
     std::uint64_t whole = shown.digits;
     for (int k = shown.count - 1 - shown.exponent; k > 0; --k)
         whole /= 10;

@@ -2,11 +2,14 @@
 // size photos by the folder.
 #include "decimal_text.h"
 #include "failure_guard.h"
-#include "photo_loading.h"
 #include "print_size.h"
+
+#ifndef VELMORA_NO_PHOTO // a core-only build (64-bit ARM) reads no photos
+#include "photo_loading.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -63,6 +66,7 @@ int calculate(std::string_view dpi, std::string_view width, std::string_view hei
     return 0;
 }
 
+#ifndef VELMORA_NO_PHOTO
 // A bad resolution would fail every file alike: it is read once, before any file is opened.
 bool readableDpi(std::string_view dpi, const velmora::Separators &separators)
 {
@@ -100,6 +104,13 @@ int calculateForPhotos(int argc, char **argv, std::string_view dpi, const std::v
     }
     return status;
 }
+#else
+int calculateForPhotos(int, char **, std::string_view, const std::vector<std::string_view> &)
+{
+    printFailure("--dpi: this build reads no photos");
+    return kUsage;
+}
+#endif
 
 int usage()
 {

@@ -3,8 +3,6 @@
 #include "decimal_text.h"
 #include "print_size.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
@@ -13,9 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     for (const velmora::Separators &seps :
          {velmora::Separators{U'.', U','}, velmora::Separators{U',', U'\u00a0'}, velmora::Separators{U',', U' '}}) {
         try {
+            // An Extended has no inf or NaN to hold: reading either gives a number or raises.
             const velmora::Extended value = velmora::TextToDecimal(text, seps);
-            if (!std::isfinite(value))
-                std::abort();
             const std::string written = velmora::DecimalToText(value, seps);
             velmora::TextToDecimal(written, seps);
             velmora::ComputePrintSizeReport(text, "2048", "1536", seps, [](velmora::ReportLine, const std::string &) {});

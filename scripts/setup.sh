@@ -14,6 +14,7 @@ packages=(
   clang
   desktop-file-utils appstream shared-mime-info man-db groff-base  # desktop entry, metainfo, man pages
   dpkg-dev fakeroot file lintian binutils                           # the Debian package and its test
+  g++-aarch64-linux-gnu qemu-user googletest                        # the core built and tested for ARM
 )
 
 missing=()

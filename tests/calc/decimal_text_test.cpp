@@ -14,15 +14,13 @@ const Separators kCommaNbsp{U',', U'\u00a0'};
 const Separators kCommaSpace{U',', U' '};
 const Separators kCommaOnly{U',', U','};
 
-bool hasExtended() { return std::numeric_limits<long double>::digits == 64; }
-
 void expectRead(const std::string &text, Extended expected, const Separators &seps = kPoint)
 {
     SCOPED_TRACE("text: \"" + text + "\"");
     Extended value = 0;
     ASSERT_NO_THROW(value = TextToDecimal(text, seps));
     EXPECT_EQ(value, expected);
-    EXPECT_EQ(std::signbit(value), std::signbit(expected));
+    EXPECT_EQ(value.signBit(), expected.signBit());
 }
 
 void expectRejected(const std::string &text, const Separators &seps = kPoint)
@@ -103,13 +101,11 @@ TEST(TextToDecimal, OverflowAndUnderflow)
     EXPECT_THROW(TextToDecimal("2e4932", kPoint), EOverflow);
     // The power of ten for the tiniest texts is itself out of range.
     EXPECT_THROW(TextToDecimal("1e-99999", kPoint), EOverflow);
-    expectRead("1.1e-4950", std::numeric_limits<long double>::denorm_min() * 3);
+    expectRead("1.1e-4950", std::numeric_limits<Extended>::denorm_min() * 3);
 }
 
 TEST(TextToDecimal, TakesDigitsInOneByOne)
 {
-    if (!hasExtended())
-        GTEST_SKIP() << "needs the 80-bit long double";
     // Past 19 digits each step rounds: one rounding of the whole text would give ...690752.
     expectRead("912415868344978690736", 912415868344978690688.0L);
 }
@@ -125,8 +121,6 @@ class DecimalToTextExtended : public testing::TestWithParam<Written> {};
 
 TEST_P(DecimalToTextExtended, WritesGeneralForm)
 {
-    if (!hasExtended())
-        GTEST_SKIP() << "needs the 80-bit long double";
     EXPECT_EQ(DecimalToText(GetParam().figure, kPoint), GetParam().text);
 }
 
@@ -141,10 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Written{17.339733333333333333L, "17.3397333333333"}, Written{13.0048L, "13.0048"},
                     Written{0.846666666666666666L, "0.846666666666667"},
                     Written{123456789012345678901234.0L, "1.23456789012346E23"},
-                    Written{std::numeric_limits<long double>::max(), "1.18973149535723E4932"},
-                    Written{-std::numeric_limits<long double>::max(), "-1.18973149535723E4932"},
-                    Written{std::numeric_limits<long double>::denorm_min(), "3.64519953188247E-4951"},
-                    Written{std::numeric_limits<long double>::min(), "3.36210314311209E-4932"},
+                    Written{std::numeric_limits<Extended>::max(), "1.18973149535723E4932"},
+                    Written{-std::numeric_limits<Extended>::max(), "-1.18973149535723E4932"},
+                    Written{std::numeric_limits<Extended>::denorm_min(), "3.64519953188247E-4951"},
+                    Written{std::numeric_limits<Extended>::min(), "3.36210314311209E-4932"},
                     Written{0.99999999999999996L, "1"},
                     // Just below 1.000000000000005: the nudge lifts the fraction alone, not the 1.
                     Written{0x1.0000000000016848p+0L, "1"},
@@ -190,7 +184,7 @@ TEST(WholePart, CutsTowardZeroKeepingTheSign)
     EXPECT_EQ(WholePart(17.34L), 17);
     EXPECT_EQ(WholePart(-17.3L), -17);
     EXPECT_EQ(WholePart(-0.08L), 0);
-    EXPECT_TRUE(std::signbit(WholePart(-0.08L)));
+    EXPECT_TRUE(WholePart(-0.08L).signBit());
     EXPECT_EQ(DecimalToText(WholePart(-0.08L), kPoint), "0");
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <sstream>
 
 namespace velmora {
 namespace {
@@ -26,6 +28,20 @@ TEST(HeaderExamples, Extended)
     EXPECT_EQ(Divide(1, 4), 0.25L);
     EXPECT_THROW(RoundToDouble(1e400L), EOverflow);
     EXPECT_EQ(RoundToDouble(1e-400L), 0.0);
+
+    const Extended third = Divide(1, 3);
+    EXPECT_EQ(third, Extended::FromBits(0x3FFD, 0xAAAAAAAAAAAAAAABull));
+    EXPECT_EQ((std::ostringstream() << third).str(), "0xAAAAAAAAAAAAAAABp-65");
+    EXPECT_EQ((std::ostringstream() << Extended(-3)).str(), "-0xC000000000000000p-62");
+    const Extended twoToMinus64 = Extended::FromBits(0x3FBF, 1ull << 63);
+    EXPECT_EQ((std::ostringstream() << twoToMinus64).str(), "0x8000000000000000p-127");
+    EXPECT_EQ(Extended(1) + twoToMinus64, 1);
+    EXPECT_EQ(std::numeric_limits<Extended>::denorm_min() / 2, 0);
+    EXPECT_THROW(std::numeric_limits<Extended>::max() * 2, EOverflow);
+    EXPECT_NE(Extended(0.1), 0.1L);
+    EXPECT_TRUE(Truncated(-0.5).signBit());
+    EXPECT_EQ(Truncated(-0.5), 0);
+    EXPECT_EQ(Extended::FromBits(0x3FFF, 1ull << 63), 1);
 }
 
 TEST(HeaderExamples, DecimalText)
@@ -44,7 +60,7 @@ TEST(HeaderExamples, DecimalText)
     EXPECT_EQ(IntegerToText(4000), "4000");
     EXPECT_EQ(WholePart(17.34L), 17);
     EXPECT_EQ(WholePart(-17.3L), -17);
-    EXPECT_TRUE(std::signbit(WholePart(-0.08L)));
+    EXPECT_TRUE(WholePart(-0.08L).signBit());
 }
 
 TEST(HeaderExamples, PrintSize)
