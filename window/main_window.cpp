@@ -11,9 +11,19 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 
 namespace {
+
+// The wait cursor for as long as a load runs, gone again however the load ends.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
 
 constexpr int kArialPixelSize = 13;
 
@@ -120,7 +130,10 @@ QString TForm1::askForFileName()
 
 void TForm1::LoadPhotoFile(const QString &fileName)
 {
-    const velmora::LoadedPhoto photo = velmora::LoadPhoto(fileName);
+    const velmora::LoadedPhoto photo = [&fileName] {
+        const WaitCursor busy;
+        return velmora::LoadPhoto(fileName);
+    }();
     ui.Image1->setPixmap(QPixmap::fromImage(photo.picture));
     setTextIfChanged(ui.Edit2, fromUtf8(velmora::IntegerToText(photo.pixelSize.width())));
     setTextIfChanged(ui.Edit3, fromUtf8(velmora::IntegerToText(photo.pixelSize.height())));

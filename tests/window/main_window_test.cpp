@@ -30,6 +30,7 @@ struct ShownBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     QString defaultButton;
+    bool waitCursor = false; // a busy cursor still over the window while the box asks
 };
 
 } // namespace
@@ -111,6 +112,7 @@ private slots:
             for (QAbstractButton *b : box.buttons())
                 m_box.buttons << b->text();
             m_box.defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();
+            m_box.waitCursor = QGuiApplication::overrideCursor() != nullptr;
             return QMessageBox::Ok;
         });
     }
@@ -512,6 +514,9 @@ private slots:
         QCOMPARE(m_box.count, 2);
         QCOMPARE(m_box.text.section('\n', 0, 0), "Unable to open file \"" + m_dir.filePath("missing.jpg") + "\".");
         QCOMPARE(pixels(form), QStringLiteral("1536 x 2048"));
+        // The wait cursor of the load is gone before the box asks, and after every load.
+        QVERIFY(!m_box.waitCursor);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
     void droppingAPhotoLoadsIt()
