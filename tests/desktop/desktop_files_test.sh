@@ -4,19 +4,8 @@
 # files it cannot open.
 # usage: desktop_files_test.sh DESKTOP_FILE METAINFO_FILE VERSION
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 desktop=$1 metainfo=$2 version=$3
-failures=0
-checks=0
-
-check() { # check NAME CONDITION_EXIT_STATUS [DETAIL]
-    checks=$((checks + 1))
-    if [[ $2 == 0 ]]; then
-        printf 'ok   %s\n' "$1"
-    else
-        failures=$((failures + 1))
-        printf 'FAIL %s\n%s\n' "$1" "${3:-}"
-    fi
-}
 
 out=$(desktop-file-validate "$desktop" 2>&1)
 [[ -z $out ]]; check "desktop-file-validate says nothing" $? "$out"
@@ -60,5 +49,4 @@ for type in $desktop_types; do
     check "$type names a file the loader opens" $readable
 done
 
-echo "$((checks - failures)) passed, $failures failed"
-[[ $failures == 0 ]]
+summary

@@ -5,21 +5,10 @@
 # or warnings.
 # usage: package_test.sh BUILD_DIR VERSION
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 build=$1 version=$2
-failures=0
-checks=0
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-
-check() { # check NAME STATUS [DETAIL]
-    checks=$((checks + 1))
-    if [[ $2 == 0 ]]; then
-        printf 'ok   %s\n' "$1"
-    else
-        failures=$((failures + 1))
-        printf 'FAIL %s\n%s\n' "$1" "${3:-}"
-    fi
-}
 
 out=$(cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" 2>&1)
 deb=$scratch/velmora_${version}_amd64.deb
@@ -75,5 +64,4 @@ got=$("$root/usr/bin/velmora-cli" --version 2>&1)
 report=$(lintian --allow-root "$deb" 2>&1)
 ! grep -qE '^[EW]: ' <<<"$report"; check "lintian: no errors, no warnings" $? "$report"
 
-echo "$((checks - failures)) passed, $failures failed"
-[[ $failures == 0 ]]
+summary

@@ -4,6 +4,8 @@
 //   bmpFile({40, 8, 1, {}, false}, 37, 23) -> a 37 x 23 RLE8 bitmap, bottom-up, 256 colours
 #pragma once
 
+#include "photo_test_support.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRgb>
@@ -13,12 +15,8 @@
 
 namespace bmp_fixture {
 
-inline QByteArray le16(quint32 v)
-{
-    const char bytes[] = {char(v), char(v >> 8)};
-    return QByteArray(bytes, 2);
-}
-inline QByteArray le32(quint32 v) { return le16(v) + le16(v >> 16); }
+using photo_test::le16;
+using photo_test::le32;
 
 struct Kind {
     int infoSize = 40;

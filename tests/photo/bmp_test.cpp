@@ -3,16 +3,16 @@
 // hostile headers that must fail at once.
 #include "bmp_fixture.h"
 #include "photo_loading.h"
+#include "photo_test_support.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
-
 using velmora::LoadPhoto;
+using namespace photo_test;
 
 namespace {
 
@@ -25,26 +25,7 @@ QImage premultiplied(const QImage &image) { return image.convertToFormat(QImage:
 class BmpTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
-    }
-
-    static QString failureOf(const QString &path)
-    {
-        try {
-            LoadPhoto(path);
-        } catch (const velmora::Exception &failure) {
-            return QString::fromStdString(failure.message());
-        }
-        return QStringLiteral("(loaded)");
-    }
+    FixtureDir m_dir;
 
     // Our load of `bytes` against Qt's decode of `reference` (the same pixels; by default the same
     // file): the size exactly; a picture that fits the box unscaled pixel for pixel (within
@@ -54,7 +35,7 @@ class BmpTest : public QObject {
         QImage full;
         QVERIFY2(full.loadFromData(reference.isEmpty() ? bytes : reference, "BMP"), "Qt cannot read the fixture");
         full = premultiplied(full);
-        const velmora::LoadedPhoto photo = LoadPhoto(write("kind.bmp", bytes));
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("kind.bmp", bytes));
         QCOMPARE(photo.pixelSize, full.size());
         const QSize fit = velmora::FitIntoBox(full.size());
         QCOMPARE(photo.picture.size(), fit);
@@ -69,10 +50,9 @@ class BmpTest : public QObject {
                     points.append(QPoint(x, y));
         }
         const int allowed = whole ? tolerance : std::max(tolerance, 11);
-        for (QPoint at : points) {
+        for (QPoint at : points) { // premultiplied as stored, alpha too: not mismatchAt's pixelColor()
             const QRgb a = ours.pixel(at), b = theirs.pixel(at);
-            const bool close = qAbs(qRed(a) - qRed(b)) <= allowed && qAbs(qGreen(a) - qGreen(b)) <= allowed
-                               && qAbs(qBlue(a) - qBlue(b)) <= allowed && qAbs(qAlpha(a) - qAlpha(b)) <= allowed;
+            const bool close = colourDistance(QColor::fromRgba(a), QColor::fromRgba(b), true) <= allowed;
             QVERIFY2(close, qPrintable(QString("(%1, %2): %3 vs %4").arg(at.x()).arg(at.y()).arg(a, 8, 16).arg(b, 8, 16)));
         }
     }
@@ -131,7 +111,7 @@ private slots:
     void alphaIsKept()
     {
         const Kind kind{124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, false};
-        const velmora::LoadedPhoto photo = LoadPhoto(write("alpha.bmp", bmpFile(kind, 37, 23)));
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("alpha.bmp", bmpFile(kind, 37, 23)));
         QVERIFY(photo.picture.hasAlphaChannel());
     }
 
@@ -166,7 +146,7 @@ private slots:
     {
         const QByteArray codes("\x03\x01\0\x02\x02\x01\x02\x02\0\0\x04\x03\0\x01", 14);
         const QByteArray bytes = bmpFile({40, 8, 1, {}, false}, 6, 5).left(14 + 40 + 256 * 4) + codes;
-        const QImage picture = LoadPhoto(write("jumps.bmp", bytes)).picture.convertToFormat(QImage::Format_RGB32);
+        const QImage picture = LoadPhoto(m_dir.write("jumps.bmp", bytes)).picture.convertToFormat(QImage::Format_RGB32);
         QImage qt;
         QVERIFY(qt.loadFromData(bytes, "BMP"));
         qt = qt.convertToFormat(QImage::Format_RGB32);
@@ -213,7 +193,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        QCOMPARE(failureOf(write("hostile.bmp", bytes)), message);
+        QCOMPARE(failureOf(m_dir.write("hostile.bmp", bytes)), message);
     }
 };
 

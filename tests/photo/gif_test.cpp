@@ -1,16 +1,14 @@
 // The GIF reader: the first image's own size, and the first images that make a file damaged.
 // The GIFs are made here byte by byte, so any screen and any first image can be claimed.
 #include "photo_loading.h"
+#include "photo_test_support.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using velmora::LoadPhoto;
+using namespace photo_test;
 
 namespace {
-
-QByteArray littleEndian16(int v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8 & 0xFF); }
 
 // LZW data for `pixels` pixels of colour 1 out of 4: a clear code before every two pixels keeps
 // every code 3 bits wide, so no compressor is needed.
@@ -43,17 +41,15 @@ QByteArray lzwOfOneColour(qint64 pixels)
 // a second, full-screen image.
 QByteArray makeGif(QSize screen, QRect first, qint64 pixels, const char *signature = "GIF89a")
 {
-    QByteArray gif = QByteArray(signature) + littleEndian16(screen.width()) + littleEndian16(screen.height());
+    QByteArray gif = QByteArray(signature) + le16(screen.width()) + le16(screen.height());
     gif += QByteArray("\xF1\0\0", 3);                               // a global table of 4 colours
     gif += QByteArray("\0\0\0\xFF\0\0\0\xFF\0\0\0\xFF", 12);        // black, red, green, blue
     gif += QByteArray("\x21\xF9\x04\0\0\0\0\0", 8);                 // a graphic control extension
-    gif += '\x2C' + littleEndian16(first.x()) + littleEndian16(first.y()) + littleEndian16(first.width())
-           + littleEndian16(first.height()) + '\0';
+    gif += '\x2C' + le16(first.x()) + le16(first.y()) + le16(first.width()) + le16(first.height()) + '\0';
     gif += lzwOfOneColour(pixels);
     const qint64 screenPixels = qint64(screen.width()) * screen.height();
     if (screenPixels > 0 && screenPixels < 100000) {
-        gif += '\x2C' + littleEndian16(0) + littleEndian16(0) + littleEndian16(screen.width())
-               + littleEndian16(screen.height()) + '\0';
+        gif += '\x2C' + le16(0) + le16(0) + le16(screen.width()) + le16(screen.height()) + '\0';
         gif += lzwOfOneColour(screenPixels);
     }
     return gif + ';';
@@ -66,26 +62,7 @@ QByteArray makeGif(QSize screen, QRect first) { return makeGif(screen, first, qi
 class GifTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
-    }
-
-    static QString failureOf(const QString &path)
-    {
-        try {
-            LoadPhoto(path);
-        } catch (const velmora::Exception &failure) {
-            return QString::fromStdString(failure.message());
-        }
-        return QString();
-    }
+    FixtureDir m_dir;
 
 private slots:
     void initTestCase()
@@ -108,7 +85,7 @@ private slots:
     {
         QFETCH(QSize, screen);
         QFETCH(QRect, first);
-        const velmora::LoadedPhoto photo = LoadPhoto(write("first.gif", makeGif(screen, first)));
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("first.gif", makeGif(screen, first)));
         QCOMPARE(photo.pixelSize, first.size());
         QCOMPARE(photo.picture.size(), velmora::FitIntoBox(first.size()));
         // The first image's own pixels (red), not the screen's second image (also red) or nothing.
@@ -144,7 +121,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        QCOMPARE(failureOf(write(name, bytes)), message);
+        QCOMPARE(failureOf(m_dir.write(name, bytes)), message);
     }
 };
 

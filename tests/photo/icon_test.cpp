@@ -1,41 +1,16 @@
 // The icon reader: the entry nearest 32 pixels wide is chosen from the directory, and only it is
 // decoded. Icon files are put together here from PNG and bitmap images Qt writes.
 #include "photo_loading.h"
+#include "photo_test_support.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QImageWriter>
-#include <QTemporaryDir>
 #include <QTest>
 
 using velmora::LoadPhoto;
+using namespace photo_test;
 
 namespace {
 
-QByteArray encode(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, format).write(image))
-        qFatal("cannot write %s", format);
-    return bytes;
-}
-
-QByteArray pngOf(int side, QColor colour)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(colour);
-    return encode(image, "png");
-}
-
-QByteArray bytes32(quint32 value, bool big)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[big ? 3 - i : i] = char(value >> (8 * i) & 0xFF);
-    return bytes;
-}
+QByteArray pngOf(int side, QColor colour) { return encoded(solid(QSize(side, side), colour), "png"); }
 
 struct IconImage {
     int claimedWidth; // as the directory says; 256 is written as 0
@@ -52,8 +27,8 @@ QByteArray makeIco(const std::vector<IconImage> &images, char type = 1)
     const qint64 start = 6 + 16 * qint64(images.size());
     for (const IconImage &image : images) {
         directory += char(image.claimedWidth & 0xFF) + QByteArray(1, char(image.claimedWidth & 0xFF));
-        directory += QByteArray("\0\0\x01\0\x20\0", 6) + bytes32(quint32(image.size >= 0 ? image.size : image.bytes.size()), false);
-        directory += bytes32(quint32(image.offset >= 0 ? image.offset : start + data.size()), false);
+        directory += QByteArray("\0\0\x01\0\x20\0", 6) + le32(quint32(image.size >= 0 ? image.size : image.bytes.size()));
+        directory += le32(quint32(image.offset >= 0 ? image.offset : start + data.size()));
         data += image.bytes;
     }
     return directory + data;
@@ -61,12 +36,12 @@ QByteArray makeIco(const std::vector<IconImage> &images, char type = 1)
 
 QByteArray icnsElement(const char *type, const QByteArray &payload)
 {
-    return QByteArray(type) + bytes32(quint32(8 + payload.size()), true) + payload;
+    return QByteArray(type) + be32(quint32(8 + payload.size())) + payload;
 }
 
 QByteArray makeIcns(const QByteArray &elements)
 {
-    return "icns" + bytes32(quint32(8 + elements.size()), true) + elements;
+    return "icns" + be32(quint32(8 + elements.size())) + elements;
 }
 
 } // namespace
@@ -74,26 +49,7 @@ QByteArray makeIcns(const QByteArray &elements)
 class IconTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
-    }
-
-    static QString failureOf(const QString &path)
-    {
-        try {
-            LoadPhoto(path);
-        } catch (const velmora::Exception &failure) {
-            return QString::fromStdString(failure.message());
-        }
-        return QString();
-    }
+    FixtureDir m_dir;
 
 private slots:
     void initTestCase()
@@ -118,13 +74,13 @@ private slots:
         const QByteArray ico = makeIco({{256, pngOf(256, Qt::red)}, {16, pngOf(16, Qt::green)},
                                         {24, pngOf(24, Qt::gray)}, {48, pngOf(48, Qt::green)},
                                         {40, pngOf(40, Qt::blue)}}, type);
-        const velmora::LoadedPhoto photo = LoadPhoto(write("sizes." + extension, ico));
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("sizes." + extension, ico));
         QCOMPARE(photo.pixelSize, QSize(24, 24));
         QCOMPARE(photo.picture.pixelColor(8, 8), QColor(Qt::gray));
         // A bitmap entry (as Qt writes icons) nearer than the PNG ones.
-        const QByteArray bitmap = encode(QImage(30, 30, QImage::Format_ARGB32).convertToFormat(QImage::Format_RGB32), "ico").mid(22);
+        const QByteArray bitmap = encoded(QImage(30, 30, QImage::Format_ARGB32).convertToFormat(QImage::Format_RGB32), "ico").mid(22);
         const QByteArray mixed = makeIco({{256, pngOf(256, Qt::red)}, {30, bitmap}}, type);
-        QCOMPARE(LoadPhoto(write("mixed." + extension, mixed)).pixelSize, QSize(30, 30));
+        QCOMPARE(LoadPhoto(m_dir.write("mixed." + extension, mixed)).pixelSize, QSize(30, 30));
     }
 
     void chosenEntryFailureIsTheLoadsFailure_data()
@@ -148,7 +104,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        QCOMPARE(failureOf(write("broken.ico", bytes)), message);
+        QCOMPARE(failureOf(m_dir.write("broken.ico", bytes)), message);
     }
 
     // A thousand entries naming one 4000 x 4000 PNG: one is decoded, so the load ends promptly.
@@ -157,30 +113,30 @@ private slots:
         const QByteArray big = pngOf(4000, Qt::darkGreen);
         std::vector<IconImage> images(1000, IconImage{0, QByteArray(), 6 + 16 * 1000, big.size()});
         images.front().bytes = big;
-        const velmora::LoadedPhoto photo = LoadPhoto(write("thousand.ico", makeIco(images)));
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("thousand.ico", makeIco(images)));
         QCOMPARE(photo.pixelSize, QSize(4000, 4000));
         QCOMPARE(photo.picture.size(), QSize(150, 150));
 
         QByteArray elements;
         for (int i = 0; i < 100; ++i)
             elements += icnsElement("ic10", big);
-        QCOMPARE(LoadPhoto(write("hundred.icns", makeIcns(elements))).pixelSize, QSize(4000, 4000));
+        QCOMPARE(LoadPhoto(m_dir.write("hundred.icns", makeIcns(elements))).pixelSize, QSize(4000, 4000));
     }
 
     void icnsElementTypesGiveTheSizes()
     {
         const QByteArray icns = makeIcns(icnsElement("ic07", pngOf(128, Qt::red)) + icnsElement("icp4", pngOf(16, Qt::green))
                                          + icnsElement("icp5", pngOf(32, Qt::blue)) + icnsElement("ic05", pngOf(32, Qt::gray)));
-        const velmora::LoadedPhoto photo = LoadPhoto(write("types.icns", icns));
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("types.icns", icns));
         QCOMPARE(photo.pixelSize, QSize(32, 32));
         QCOMPARE(photo.picture.pixelColor(16, 16), QColor(Qt::blue));
         // The chosen element cut short by the file's end fails; the 128 one is not shown instead.
-        QCOMPARE(failureOf(write("cut.icns", icns.left(icns.indexOf("icp5") + 40))),
+        QCOMPARE(failureOf(m_dir.write("cut.icns", icns.left(icns.indexOf("icp5") + 40))),
                  "Damaged icon file: its image lies past the end of the file");
         // An icon Qt writes (its own element types) loads at its size.
         QImage image(64, 64, QImage::Format_ARGB32);
         image.fill(Qt::yellow);
-        QCOMPARE(LoadPhoto(write("qt.icns", encode(image, "icns"))).pixelSize, QSize(64, 64));
+        QCOMPARE(LoadPhoto(m_dir.write("qt.icns", encoded(image, "icns"))).pixelSize, QSize(64, 64));
     }
 };
 

@@ -3,21 +3,14 @@
 // hostile files by hand.
 #pragma once
 
-#include <QBuffer>
+#include "photo_test_support.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QList>
 #include <QPainter>
-#include <QProcess>
-#include <QTemporaryFile>
-
-#include <cstdio>
-#include <functional>
-
-#include <unistd.h>
 
 namespace fixtures {
 
@@ -38,21 +31,7 @@ inline QImage quadrants(QSize size)
 
 inline QByteArray encodeWithQt(const QImage &image, bool progressive)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    writer.setQuality(90);
-    if (!writer.write(image))
-        qFatal("cannot write a JPEG");
-    return bytes;
-}
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return photo_test::encoded(image, "jpeg", progressive, 90);
 }
 
 // `program` run with `arguments` in `dir`, where the picture lies as in.ppm, in.png and in.jpg;
@@ -61,17 +40,11 @@ inline QByteArray encodeWithTool(const QDir &dir, const QImage &image, const QSt
 {
     image.save(dir.filePath("in.ppm"));
     image.save(dir.filePath("in.png"));
-    QFile jpeg(dir.filePath("in.jpg"));
-    if (!jpeg.open(QIODevice::WriteOnly) || jpeg.write(encodeWithQt(image, false)) < 0)
-        qFatal("cannot write in.jpg");
-    jpeg.close();
+    photo_test::writeFile(dir.filePath("in.jpg"), encodeWithQt(image, false));
     QFile::remove(dir.filePath("out.jpg"));
-    QProcess tool;
-    tool.setWorkingDirectory(dir.path());
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        qFatal("%s failed: %s", qPrintable(program), tool.readAllStandardError().constData());
-    return readAll(dir.filePath("out.jpg"));
+    photo_test::runTool(program, arguments, dir.path());
+    QFile out(dir.filePath("out.jpg"));
+    return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
 }
 
 // A marker segment with its FF xx; an SOS segment also holds the scan data after it.
@@ -125,23 +98,6 @@ inline void claimSize(QList<Segment> &segments, int width, int height)
 inline Segment tinyAcScan(int id)
 {
     return {0xDA, QByteArray("\xFF\xDA\x00\x08\x01", 5) + char(id) + QByteArray("\x00\x01\x01\x00\x00", 5)};
-}
-
-// What `run` writes on standard error.
-inline QByteArray standardErrorOf(const std::function<void()> &run)
-{
-    QTemporaryFile capture;
-    if (!capture.open())
-        qFatal("no temporary file");
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    ::dup2(capture.handle(), 2);
-    run();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    capture.seek(0);
-    return capture.readAll();
 }
 
 } // namespace fixtures

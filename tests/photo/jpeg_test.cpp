@@ -2,12 +2,13 @@
 // ones, EXIF orientation on both, and hostile files that must end at once with their message.
 #include "jpeg_fixtures.h"
 #include "photo_loading.h"
+#include "photo_test_support.h"
 
 #include <QImageReader>
-#include <QTemporaryDir>
 #include <QTest>
 
 using velmora::LoadPhoto;
+using namespace photo_test;
 
 namespace {
 
@@ -24,41 +25,12 @@ QList<QPoint> gridPoints(QSize size)
     return points;
 }
 
-bool close(QColor a, QColor b, int tolerance = 12)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
-}
-
-// A JPEG whose EXIF block gives `orientation`.
-QByteArray withOrientation(const QByteArray &jpeg, quint16 orientation)
-{
-    QByteArray tiff("MM\0*\0\0\0\x08\0\x01", 10);       // big-endian, IFD0 at 8, one entry
-    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);  // Orientation, SHORT, 1 value
-    tiff += char(orientation >> 8);
-    tiff += char(orientation & 0xFF);
-    tiff += QByteArray(6, '\0');                        // padding, no next IFD
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    const int length = int(payload.size()) + 2;
-    const QByteArray app1 = QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
-    return jpeg.left(2) + app1 + jpeg.mid(2);
-}
-
 } // namespace
 
 class JpegTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    FixtureDir m_dir;
 
     QByteArray make(Maker maker, const QImage &image, const QString &program = {}, const QStringList &arguments = {})
     {
@@ -70,18 +42,8 @@ class JpegTest : public QObject {
     // A progressive colour JPEG whose three DC scans come one component at a time.
     QByteArray dcScanPerComponent(const QImage &image)
     {
-        write("scans.txt", "0: 0 0 0 0; 1: 0 0 0 0; 2: 0 0 0 0; 0: 1 63 0 0; 1: 1 63 0 0; 2: 1 63 0 0;");
+        m_dir.write("scans.txt", "0: 0 0 0 0; 1: 0 0 0 0; 2: 0 0 0 0; 0: 1 63 0 0; 1: 1 63 0 0; 2: 1 63 0 0;");
         return make(Maker::Tool, image, "jpegtran", {"-scans", "scans.txt", "-outfile", "out.jpg", "in.jpg"});
-    }
-
-    QString failureOf(const QByteArray &bytes)
-    {
-        try {
-            LoadPhoto(write("hostile.jpg", bytes));
-        } catch (const velmora::Exception &failure) {
-            return QString::fromStdString(failure.what());
-        }
-        return QStringLiteral("(loaded)");
     }
 
 private slots:
@@ -130,14 +92,13 @@ private slots:
         QImage stored = fixtures::quadrants(size);
         if (gray)
             stored = stored.convertToFormat(QImage::Format_Grayscale8);
-        const QString path = write("photo.jpg", make(Maker(maker), stored, program, arguments));
+        const QString path = m_dir.write("photo.jpg", make(Maker(maker), stored, program, arguments));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
         QCOMPARE(photo.picture.size(), velmora::FitIntoBox(size));
         const QImage full = QImage(path).scaled(photo.picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (QPoint at : gridPoints(photo.picture.size()))
-            QVERIFY2(close(photo.picture.pixelColor(at), full.pixelColor(at)),
-                     qPrintable(photo.picture.pixelColor(at).name() + " vs " + full.pixelColor(at).name()));
+        const QString mismatch = mismatchAt(photo.picture, full, gridPoints(photo.picture.size()), 12);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // DC scans one component at a time, refined ones, and thousands of tiny scans in between.
@@ -162,7 +123,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(int, tinyScans);
         QFETCH(bool, cutAfterDc);
-        write("scans.txt", script.toUtf8());
+        m_dir.write("scans.txt", script.toUtf8());
         const QImage stored = fixtures::quadrants(QSize(2400, 1600));
         const QByteArray jpeg = make(Maker::Tool, stored, "jpegtran", {"-scans", "scans.txt", "-outfile", "out.jpg", "in.jpg"});
         const QImage full = QImage::fromData(jpeg).scaled(QSize(152, 101), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -177,11 +138,10 @@ private slots:
             if (segments[i].marker == 0xDA && ++scans == 3) // the three DC scans, one a component
                 segments = segments.mid(0, i + 1);
         }
-        const velmora::LoadedPhoto photo = LoadPhoto(write("scans.jpg", fixtures::joined(segments)));
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("scans.jpg", fixtures::joined(segments)));
         QCOMPARE(photo.pixelSize, QSize(2400, 1600));
-        for (QPoint at2 : gridPoints(photo.picture.size()))
-            QVERIFY2(close(photo.picture.pixelColor(at2), full.pixelColor(at2)),
-                     qPrintable(photo.picture.pixelColor(at2).name() + " vs " + full.pixelColor(at2).name()));
+        const QString mismatch = mismatchAt(photo.picture, full, gridPoints(photo.picture.size()), 12);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void turnedUpright_data()
@@ -204,7 +164,7 @@ private slots:
         QFETCH(quint16, orientation);
         QFETCH(QList<int>, corners);
         const QImage stored = fixtures::quadrants(QSize(2400, 1600));
-        const QString path = write("turned.jpg", withOrientation(fixtures::encodeWithQt(stored, progressive), orientation));
+        const QString path = m_dir.write("turned.jpg", withOrientation(fixtures::encodeWithQt(stored, progressive), orientation, true));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         const bool quarter = orientation >= 5;
         QCOMPARE(photo.pixelSize, quarter ? QSize(1600, 2400) : QSize(2400, 1600));
@@ -217,8 +177,9 @@ private slots:
         const QImage full = reader.read().scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         for (int corner = 0; corner < 4; ++corner) {
             const QColor seen = photo.picture.pixelColor(at[corner]);
-            QVERIFY2(close(seen, fixtures::kQuadrants[corners[corner]], 24), qPrintable(QString::number(corner) + ": " + seen.name()));
-            QVERIFY(close(seen, full.pixelColor(at[corner])));
+            QVERIFY2(colourDistance(seen, fixtures::kQuadrants[corners[corner]]) <= 24,
+                     qPrintable(QString::number(corner) + ": " + seen.name()));
+            QVERIFY(colourDistance(seen, full.pixelColor(at[corner])) <= 12);
         }
     }
 
@@ -263,13 +224,7 @@ private slots:
         lumaOnly.append({0xD9, QByteArray("\xFF\xD9", 2)});
         QTest::newRow("5000 tiny scans, no chroma DC") << fixtures::joined(lumaOnly)
                                                        << "Progressive JPEG ends before its first scans are complete";
-        QImage png(60, 40, QImage::Format_RGB32);
-        png.fill(Qt::red);
-        QByteArray pngBytes;
-        QBuffer buffer(&pngBytes);
-        buffer.open(QIODevice::WriteOnly);
-        png.save(&buffer, "png");
-        QTest::newRow("PNG named .jpg") << pngBytes << "Not a JPEG file: starts with 0x89 0x50";
+        QTest::newRow("PNG named .jpg") << encoded(solid(QSize(60, 40)), "png") << "Not a JPEG file: starts with 0x89 0x50";
     }
 
     void hostileFilesEndWithTheirMessage()
@@ -277,7 +232,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         QString failure;
-        const QByteArray printed = fixtures::standardErrorOf([&] { failure = failureOf(bytes); });
+        const QByteArray printed = standardErrorOf([&] { failure = failureOf(m_dir.write("hostile.jpg", bytes)); });
         QCOMPARE(failure, message);
         QCOMPARE(printed, QByteArray());
     }

@@ -1,14 +1,12 @@
 #include "photo_loading.h"
+#include "photo_test_support.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -17,98 +15,12 @@
 
 using velmora::LoadPhoto;
 
-namespace {
-
-QImage solid(QSize size, QColor colour = Qt::red)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray encode(const QImage &image, const char *format, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image))
-        qFatal("cannot write %s", format);
-    return bytes;
-}
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray bigEndian32(quint32 v)
-{
-    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(bytes, 4);
-}
-
-// A JPEG whose EXIF block says how to turn it (6: a quarter turn clockwise).
-QByteArray withOrientation(const QByteArray &jpeg, quint16 orientation)
-{
-    QByteArray tiff("II*\0\x08\0\0\0", 8);
-    tiff += QByteArray("\x01\0", 2);                        // one entry
-    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);      // Orientation, SHORT, 1 value
-    tiff += char(orientation & 0xFF);
-    tiff += char(orientation >> 8);
-    tiff += QByteArray(2, '\0');
-    tiff += QByteArray(4, '\0');                           // no next IFD
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    const int length = int(payload.size()) + 2;
-    QByteArray app1("\xFF\xE1", 2);
-    app1 += char(length >> 8);
-    app1 += char(length & 0xFF);
-    return jpeg.left(2) + app1 + payload + jpeg.mid(2);
-}
-
-} // namespace
+using namespace photo_test;
 
 class PhotoLoadingTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
-    }
-
-    // ImageMagick makes what Qt cannot write: GIF frames, multi-page TIFF, multi-size icons.
-    QString magick(const QString &name, const QStringList &arguments)
-    {
-        const QString path = m_dir.filePath(name);
-        QProcess convert;
-        convert.start(QStringLiteral("convert"), arguments + QStringList{path});
-        if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
-            qFatal("convert failed: %s", convert.readAllStandardError().constData());
-        return path;
-    }
-
-    static QString failureOf(const QString &path)
-    {
-        try {
-            LoadPhoto(path);
-        } catch (const velmora::Exception &failure) {
-            return QString::fromStdString(failure.message());
-        }
-        return QString();
-    }
+    FixtureDir m_dir;
 
 private slots:
     void initTestCase()
@@ -161,7 +73,7 @@ private slots:
         QFETCH(QString, extension);
         QFETCH(QByteArray, writer);
         QFETCH(QSize, size);
-        const QString path = write("photo." + extension, encode(solid(size), writer));
+        const QString path = m_dir.write("photo." + extension, encoded(solid(size), writer));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
         QCOMPARE(photo.picture.size(), size);
@@ -191,22 +103,22 @@ private slots:
         const QSize size = icon ? QSize(32, 32) : QSize(60, 40);
         QString right;
         if (extension == "gif") {
-            right = magick("right.gif", {"-size", "60x40", "xc:red"});
+            right = m_dir.convert("right.gif", {"-size", "60x40", "xc:red"});
         } else {
             const QByteArray writer = extension.startsWith("jp") || extension == "jfif" ? "jpeg"
                                       : extension == "tif"                            ? "tiff"
                                                                                       : extension.toLatin1();
-            right = write("right." + extension, encode(solid(size), writer));
+            right = m_dir.write("right." + extension, encoded(solid(size), writer));
         }
         QCOMPARE(LoadPhoto(right).pixelSize, size);
 
         // A GIF under every other name; a PNG under .gif.
-        QFile foreignFile(extension == "gif" ? write("foreign.png", encode(solid(QSize(60, 40)), "png"))
-                                             : magick("foreign.gif", {"-size", "60x40", "xc:blue"}));
+        QFile foreignFile(extension == "gif" ? m_dir.write("foreign.png", encoded(solid(QSize(60, 40)), "png"))
+                                             : m_dir.convert("foreign.gif", {"-size", "60x40", "xc:blue"}));
         QVERIFY(foreignFile.open(QIODevice::ReadOnly));
         const QByteArray foreign = foreignFile.readAll();
-        QCOMPARE(LoadPhoto(write("foreign", foreign)).pixelSize, QSize(60, 40));
-        const QString failure = failureOf(write("foreign." + extension, foreign));
+        QCOMPARE(LoadPhoto(m_dir.write("foreign", foreign)).pixelSize, QSize(60, 40));
+        const QString failure = failureOf(m_dir.write("foreign." + extension, foreign));
         QVERIFY2(!failure.isEmpty(), "another format loaded under a known extension");
         QVERIFY(failure != "Unknown picture extension" && failure != "Unknown picture format");
         if (!message.isEmpty())
@@ -237,7 +149,7 @@ private slots:
         for (int y = 0; y < 8; ++y)
             xpm += "\"aaaabbbb\",\n";
         xpm += "};\n";
-        QCOMPARE(failureOf(write("claims.xpm", xpm)), message);
+        QCOMPARE(failureOf(m_dir.write("claims.xpm", xpm)), message);
         if (message.isEmpty())
             QCOMPARE(LoadPhoto(m_dir.filePath("claims.xpm")).pixelSize, QSize(8, 8));
     }
@@ -245,13 +157,13 @@ private slots:
     // Only GIF87a and GIF89a are GIF signatures.
     void unknownGifVersionIsNoGif()
     {
-        QFile gif(magick("version.gif", {"-size", "20x10", "xc:red"}));
+        QFile gif(m_dir.convert("version.gif", {"-size", "20x10", "xc:red"}));
         QVERIFY(gif.open(QIODevice::ReadOnly));
         QByteArray bytes = gif.readAll();
         QVERIFY(bytes.startsWith("GIF89a"));
-        QCOMPARE(LoadPhoto(write("version-89", bytes)).pixelSize, QSize(20, 10));
+        QCOMPARE(LoadPhoto(m_dir.write("version-89", bytes)).pixelSize, QSize(20, 10));
         bytes.replace(3, 3, "90a");
-        QCOMPARE(failureOf(write("version-90", bytes)), QStringLiteral("Unknown picture format"));
+        QCOMPARE(failureOf(m_dir.write("version-90", bytes)), QStringLiteral("Unknown picture format"));
     }
 
     void fifoFailsAtOnce()
@@ -265,7 +177,7 @@ private slots:
     void nameThatIsNotUtf8()
     {
         const QByteArray path = QFile::encodeName(m_dir.path()) + "/caf\xe9.png";
-        const QByteArray png = encode(solid(QSize(60, 40)), "png");
+        const QByteArray png = encoded(solid(QSize(60, 40)), "png");
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, png.constData(), size_t(png.size())), ssize_t(png.size()));
@@ -281,30 +193,30 @@ private slots:
 
     void gifCountsItsFirstImageNotTheScreen()
     {
-        const QString single = magick("frame.gif", {"-size", "50x40", "xc:red", "-page", "200x100+10+10"});
+        const QString single = m_dir.convert("frame.gif", {"-size", "50x40", "xc:red", "-page", "200x100+10+10"});
         QCOMPARE(LoadPhoto(single).pixelSize, QSize(50, 40));
         QCOMPARE(LoadPhoto(single).picture.size(), QSize(50, 40));
-        const QString animated = magick("animated.gif", {"-size", "60x30", "xc:blue", "-page", "200x100+0+0",
+        const QString animated = m_dir.convert("animated.gif", {"-size", "60x30", "xc:blue", "-page", "200x100+0+0",
                                                          "-size", "200x100", "xc:green", "-page", "200x100+0+0"});
         QCOMPARE(LoadPhoto(animated).pixelSize, QSize(60, 30));
-        const QString full = magick("full.gif", {"-size", "70x20", "xc:red"});
+        const QString full = m_dir.convert("full.gif", {"-size", "70x20", "xc:red"});
         QCOMPARE(LoadPhoto(full).pixelSize, QSize(70, 20));
     }
 
     void tiffCountsItsLargestPage()
     {
-        const QString pages = magick("pages.tif", {"-size", "300x200", "xc:red", "-size", "640x480", "xc:green",
+        const QString pages = m_dir.convert("pages.tif", {"-size", "300x200", "xc:red", "-size", "640x480", "xc:green",
                                                    "-size", "100x50", "xc:blue"});
         QCOMPARE(LoadPhoto(pages).pixelSize, QSize(640, 480));
         QCOMPARE(LoadPhoto(pages).picture.size(), QSize(152, 114));
-        const QString equals = magick("equals.tiff", {"-size", "100x50", "xc:red", "-size", "50x100", "xc:green",
+        const QString equals = m_dir.convert("equals.tiff", {"-size", "100x50", "xc:red", "-size", "50x100", "xc:green",
                                                       "-size", "20x20", "xc:blue"});
         QCOMPARE(LoadPhoto(equals).pixelSize, QSize(50, 100));
     }
 
     void iconsShowTheImageNearestTheIconSize()
     {
-        const QString icons = magick("sizes.ico", {"-size", "16x16", "xc:red", "-size", "256x256", "xc:green",
+        const QString icons = m_dir.convert("sizes.ico", {"-size", "16x16", "xc:red", "-size", "256x256", "xc:green",
                                                    "-size", "40x40", "xc:blue", "-size", "24x24", "xc:white"});
         QCOMPARE(LoadPhoto(icons).pixelSize, QSize(40, 40));
         QCOMPARE(LoadPhoto(icons).picture.pixelColor(20, 20), QColor(Qt::blue));
@@ -313,7 +225,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray cursor = file.readAll();
         cursor[2] = 2;
-        QCOMPARE(LoadPhoto(write("sizes.cur", cursor)).pixelSize, QSize(40, 40));
+        QCOMPARE(LoadPhoto(m_dir.write("sizes.cur", cursor)).pixelSize, QSize(40, 40));
     }
 
     void noExtensionIsRecognisedByContents_data()
@@ -326,7 +238,7 @@ private slots:
     void noExtensionIsRecognisedByContents()
     {
         QFETCH(QByteArray, writer);
-        const QString path = write("photo-" + writer, encode(solid(QSize(60, 40)), writer));
+        const QString path = m_dir.write("photo-" + writer, encoded(solid(QSize(60, 40)), writer));
         QCOMPARE(LoadPhoto(path).pixelSize, QSize(60, 40));
     }
 
@@ -335,10 +247,10 @@ private slots:
         QCOMPARE(failureOf(m_dir.filePath("missing.png")), "Unable to open file \"" + m_dir.filePath("missing.png") + "\"");
         QVERIFY(QDir(m_dir.path()).mkpath("folder.png"));
         QCOMPARE(failureOf(m_dir.filePath("folder.png")), "Unable to open file \"" + m_dir.filePath("folder.png") + "\"");
-        QCOMPARE(failureOf(write("notes.txt", "hello")), QStringLiteral("Unknown picture extension"));
-        QCOMPARE(failureOf(write("notes", "hello, not a picture")), QStringLiteral("Unknown picture format"));
+        QCOMPARE(failureOf(m_dir.write("notes.txt", "hello")), QStringLiteral("Unknown picture extension"));
+        QCOMPARE(failureOf(m_dir.write("notes", "hello, not a picture")), QStringLiteral("Unknown picture format"));
         // A known extension is trusted: a PNG named .jpg fails with the JPEG reader's message.
-        const QString mismatched = failureOf(write("really-png.jpg", encode(solid(QSize(60, 40)), "png")));
+        const QString mismatched = failureOf(m_dir.write("really-png.jpg", encoded(solid(QSize(60, 40)), "png")));
         QVERIFY(!mismatched.isEmpty());
         QVERIFY(mismatched != "Unknown picture extension" && mismatched != "Unknown picture format");
     }
@@ -347,7 +259,7 @@ private slots:
     {
         if (geteuid() == 0)
             QSKIP("root reads every file");
-        const QString path = write("locked.png", encode(solid(QSize(8, 8)), "png"));
+        const QString path = m_dir.write("locked.png", encoded(solid(QSize(8, 8)), "png"));
         QFile::setPermissions(path, QFileDevice::WriteOwner);
         QCOMPARE(failureOf(path), "Unable to open file \"" + path + "\"");
     }
@@ -360,7 +272,7 @@ private slots:
         QByteArray noise(4096, '\0');
         for (char &c : noise)
             c = char(random.bounded(256));
-        const QByteArray png = encode(solid(QSize(600, 400)), "png");
+        const QByteArray png = encoded(solid(QSize(600, 400)), "png");
         for (const char *ext : {"bmp", "xpm", "png", "pbm", "pgm", "ppm", "ico", "icns", "cur", "jpeg", "jpg",
                                 "jpe", "jfif", "tif", "tiff", "gif"}) {
             QTest::newRow(QByteArray("noise.") + ext) << QString("noise.") + ext << noise;
@@ -373,7 +285,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        const QString message = failureOf(write(name, bytes));
+        const QString message = failureOf(m_dir.write(name, bytes));
         QVERIFY2(!message.isEmpty(), "broken file loaded");
     }
 
@@ -381,34 +293,30 @@ private slots:
     {
         // A bitmap header declaring 100000 x 100000 pixels, and nothing behind it.
         QByteArray bmp("BM", 2);
-        auto le32 = [](qint32 v) {
-            const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-            return QByteArray(bytes, 4);
-        };
         bmp += le32(54) + le32(0) + le32(54) + le32(40) + le32(100000) + le32(100000);
         bmp += QByteArray("\x01\0\x18\0", 4) + le32(0) + le32(0) + le32(2835) + le32(2835) + le32(0) + le32(0);
-        QVERIFY(!failureOf(write("huge.bmp", bmp)).isEmpty());
+        QVERIFY(!failureOf(m_dir.write("huge.bmp", bmp)).isEmpty());
 
         // A PNG whose header declares 100000 x 100000 and whose data ends at once.
-        QByteArray ihdr = QByteArray("IHDR") + bigEndian32(100000) + bigEndian32(100000) + QByteArray("\x08\x02\0\0\0", 5);
-        QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian32(13) + ihdr + bigEndian32(crc32(ihdr));
-        png += bigEndian32(0) + QByteArray("IEND") + bigEndian32(crc32("IEND"));
-        QVERIFY(!failureOf(write("huge.png", png)).isEmpty());
+        const QByteArray ihdr = be32(100000) + be32(100000) + QByteArray("\x08\x02\0\0\0", 5);
+        const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IEND", {});
+        QVERIFY(!failureOf(m_dir.write("huge.png", png)).isEmpty());
     }
 
     void turnedPhotosCountUpright()
     {
         QImage stored = solid(QSize(600, 400), Qt::blue);
         QPainter(&stored).fillRect(0, 0, 300, 400, Qt::red); // left half red
-        const QByteArray jpeg = encode(stored, "jpeg");
-        const velmora::LoadedPhoto turned = LoadPhoto(write("portrait.jpg", withOrientation(jpeg, 6)));
+        const QByteArray jpeg = encoded(stored, "jpeg");
+        // Little-endian EXIF here; the JPEG reader's own test writes big-endian.
+        const velmora::LoadedPhoto turned = LoadPhoto(m_dir.write("portrait.jpg", withOrientation(jpeg, 6, false)));
         QCOMPARE(turned.pixelSize, QSize(400, 600));
         QCOMPARE(turned.picture.size(), QSize(100, 150));
         // Turned a quarter clockwise, the red left half ends up on top.
         QVERIFY(turned.picture.pixelColor(50, 20).red() > 200);
         QVERIFY(turned.picture.pixelColor(50, 130).blue() > 200);
 
-        const velmora::LoadedPhoto plain = LoadPhoto(write("landscape.jpg", withOrientation(jpeg, 1)));
+        const velmora::LoadedPhoto plain = LoadPhoto(m_dir.write("landscape.jpg", withOrientation(jpeg, 1, false)));
         QCOMPARE(plain.pixelSize, QSize(600, 400));
         QCOMPARE(plain.picture.size(), QSize(152, 101));
     }
@@ -434,8 +342,8 @@ private slots:
         QPainter(&stored).fillRect(0, 0, 1200, 1600, Qt::red); // left half red
         if (gray)
             stored = stored.convertToFormat(QImage::Format_Grayscale8);
-        const QByteArray jpeg = withOrientation(encode(stored, "jpeg", true), orientation);
-        const velmora::LoadedPhoto photo = LoadPhoto(write("progressive.jpg", jpeg));
+        const QByteArray jpeg = withOrientation(encoded(stored, "jpeg", true), orientation, false);
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("progressive.jpg", jpeg));
         QCOMPARE(photo.pixelSize, pixelSize);
         QCOMPARE(photo.picture.size(), pictureSize);
 
@@ -443,16 +351,13 @@ private slots:
         QImageReader reader(m_dir.filePath("progressive.jpg"));
         reader.setAutoTransform(true);
         const QImage full = reader.read().scaled(pictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (QPoint at : {QPoint(10, 10), QPoint(pictureSize.width() - 10, pictureSize.height() - 10)}) {
-            const QColor a = photo.picture.pixelColor(at);
-            const QColor b = full.pixelColor(at);
-            QVERIFY2(qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12,
-                     qPrintable(a.name() + " vs " + b.name()));
-        }
+        const QList<QPoint> corners{QPoint(10, 10), QPoint(pictureSize.width() - 10, pictureSize.height() - 10)};
+        const QString mismatch = mismatchAt(photo.picture, full, corners, 11); // each channel within 11
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
         // Cut short after its first scans, it still loads or fails cleanly.
         try {
-            LoadPhoto(write("cut.jpg", jpeg.left(jpeg.size() / 4)));
+            LoadPhoto(m_dir.write("cut.jpg", jpeg.left(jpeg.size() / 4)));
         } catch (const velmora::Exception &) {
         }
     }
@@ -483,17 +388,14 @@ private slots:
         QCOMPARE(photo.pixelSize, QSize(1200, 800));
         QCOMPARE(photo.picture.size(), QSize(152, 101));
         const QImage full = stored.scaled(QSize(152, 101), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (QPoint at : {QPoint(10, 10), QPoint(140, 10), QPoint(70, 97), QPoint(20, 50)}) {
-            const QColor a = photo.picture.pixelColor(at);
-            const QColor b = full.pixelColor(at);
-            QVERIFY2(qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12,
-                     qPrintable(a.name() + " vs " + b.name()));
-        }
+        const QList<QPoint> points{QPoint(10, 10), QPoint(140, 10), QPoint(70, 97), QPoint(20, 50)};
+        const QString mismatch = mismatchAt(photo.picture, full, points, 11); // each channel within 11
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void largePhotoDecodesSmall()
     {
-        const QString path = write("big.jpg", encode(solid(QSize(4000, 3000)), "jpeg"));
+        const QString path = m_dir.write("big.jpg", encoded(solid(QSize(4000, 3000)), "jpeg"));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, QSize(4000, 3000));
         QCOMPARE(photo.picture.size(), QSize(152, 114));

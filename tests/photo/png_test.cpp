@@ -1,40 +1,18 @@
 // The PNG reader against Qt's full decode, for every colour type, bit depth and interlacing;
 // and the files it must refuse. The PNGs are made here byte by byte, so every kind exists.
 #include "photo_loading.h"
+#include "photo_test_support.h"
 
-#include <QFile>
 #include <QImageReader>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
 
 using velmora::LoadPhoto;
+using namespace photo_test;
 
 namespace {
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray bigEndian32(quint32 v)
-{
-    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(bytes, 4);
-}
-
-QByteArray chunk(const QByteArray &type, const QByteArray &data)
-{
-    return bigEndian32(quint32(data.size())) + type + data + bigEndian32(crc32(type + data));
-}
 
 struct Kind {
     int colourType; // 0 gray, 2 RGB, 3 palette, 4 gray + alpha, 6 RGBA
@@ -98,23 +76,23 @@ QByteArray pixelData(const Kind &kind, QSize size, bool interlaced)
 
 QByteArray makePng(const Kind &kind, QSize size, bool interlaced, const QByteArray &beforeData = {})
 {
-    QByteArray ihdr = bigEndian32(quint32(size.width())) + bigEndian32(quint32(size.height()));
+    QByteArray ihdr = be32(quint32(size.width())) + be32(quint32(size.height()));
     ihdr += char(kind.depth), ihdr += char(kind.colourType), ihdr += QByteArray(2, '\0'), ihdr += char(interlaced);
-    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + beforeData;
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + beforeData;
     if (kind.colourType == 3) {
         QByteArray palette;
         for (int i = 0; i < (1 << kind.depth); ++i) // a gray ramp with a red tint
             palette += char(255 * i / ((1 << kind.depth) - 1)), palette += char(200 * i / ((1 << kind.depth) - 1)),
                 palette += char(100 * i / ((1 << kind.depth) - 1));
-        png += chunk("PLTE", palette);
+        png += pngChunk("PLTE", palette);
     }
     if (kind.transparency && kind.colourType == 3)
-        png += chunk("tRNS", QByteArray("\x00\x40\x80", 3)); // the first three entries see-through
+        png += pngChunk("tRNS", QByteArray("\x00\x40\x80", 3)); // the first three entries see-through
     if (kind.transparency && kind.colourType == 0)
-        png += chunk("tRNS", QByteArray(2, '\0')); // black is transparent
+        png += pngChunk("tRNS", QByteArray(2, '\0')); // black is transparent
     if (kind.transparency && kind.colourType == 2)
-        png += chunk("tRNS", QByteArray(6, '\0'));
-    return png + chunk("IDAT", pixelData(kind, size, interlaced)) + chunk("IEND", {});
+        png += pngChunk("tRNS", QByteArray(6, '\0'));
+    return png + pngChunk("IDAT", pixelData(kind, size, interlaced)) + pngChunk("IEND", {});
 }
 
 // How far apart two box pictures are: the mean difference of their premultiplied channels.
@@ -135,26 +113,7 @@ double meanDifference(const QImage &a, const QImage &b)
 class PngTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
-    }
-
-    static QString failureOf(const QString &path)
-    {
-        try {
-            LoadPhoto(path);
-        } catch (const velmora::Exception &failure) {
-            return QString::fromStdString(failure.message());
-        }
-        return QString();
-    }
+    FixtureDir m_dir;
 
     // The box picture Qt makes from the whole decoded file.
     static QImage fullDecode(const QString &path)
@@ -205,7 +164,7 @@ private slots:
         QFETCH(bool, transparency);
         QFETCH(bool, interlaced);
         QFETCH(QSize, size);
-        const QString path = write("kind.png", makePng(Kind{colourType, depth, transparency}, size, interlaced));
+        const QString path = m_dir.write("kind.png", makePng(Kind{colourType, depth, transparency}, size, interlaced));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
         const QImage expected = fullDecode(path);
@@ -229,9 +188,9 @@ private slots:
             }
             raw += row;
         }
-        QByteArray ihdr = bigEndian32(4000) + bigEndian32(3000) + QByteArray("\x01\0\0\0\0", 5);
-        const QString path = write("lineart.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr)
-                                                      + chunk("IDAT", qCompress(raw).mid(4)) + chunk("IEND", {}));
+        QByteArray ihdr = be32(4000) + be32(3000) + QByteArray("\x01\0\0\0\0", 5);
+        const QString path = m_dir.write("lineart.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr)
+                                                      + pngChunk("IDAT", qCompress(raw).mid(4)) + pngChunk("IEND", {}));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
         QCOMPARE(photo.picture.size(), QSize(152, 114));
@@ -258,13 +217,13 @@ private slots:
         QByteArray noPng = good;
         noPng[1] = 'Q';
         QTest::newRow("not a PNG") << noPng << "Not a PNG file";
-        const QByteArray huge = bigEndian32(100000) + bigEndian32(100000) + QByteArray("\x08\x02\0\0\0", 5);
-        QTest::newRow("huge IHDR") << good.left(8) + chunk("IHDR", huge) + good.mid(33)
+        const QByteArray huge = be32(100000) + be32(100000) + QByteArray("\x08\x02\0\0\0", 5);
+        QTest::newRow("huge IHDR") << good.left(8) + pngChunk("IHDR", huge) + good.mid(33)
                                    << "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)";
         // 900 megapixels claimed, a few bytes of data: ends at the data's end, nothing padded.
-        const QByteArray big = bigEndian32(30000) + bigEndian32(30000) + QByteArray("\x08\x02\0\0\0", 5);
-        const QByteArray tenRows = chunk("IDAT", qCompress(QByteArray(10 * 90001, '\0')).mid(4));
-        QTest::newRow("big IHDR, little data") << good.left(8) + chunk("IHDR", big) + tenRows + chunk("IEND", {})
+        const QByteArray big = be32(30000) + be32(30000) + QByteArray("\x08\x02\0\0\0", 5);
+        const QByteArray tenRows = pngChunk("IDAT", qCompress(QByteArray(10 * 90001, '\0')).mid(4));
+        QTest::newRow("big IHDR, little data") << good.left(8) + pngChunk("IHDR", big) + tenRows + pngChunk("IEND", {})
                                                << "Not enough image data";
     }
 
@@ -272,22 +231,22 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        QCOMPARE(failureOf(write("damaged.png", bytes)), message);
+        QCOMPARE(failureOf(m_dir.write("damaged.png", bytes)), message);
     }
 
     void brokenTextChunkIsHarmless()
     {
-        QByteArray text = chunk("tEXt", "Comment\0hello");
+        QByteArray text = pngChunk("tEXt", "Comment\0hello");
         text[text.size() - 1] = char(~text[text.size() - 1]);
-        const QString path = write("text.png", makePng(Kind{2, 8, false}, QSize(300, 200), false, text));
+        const QString path = m_dir.write("text.png", makePng(Kind{2, 8, false}, QSize(300, 200), false, text));
         QCOMPARE(LoadPhoto(path).pixelSize, QSize(300, 200));
     }
 
     void exifOrientationTurnsThePicture()
     {
-        // TIFF header, one IFD entry: Orientation (274), SHORT, 1 value, 6 (turned a quarter clockwise).
-        const QByteArray exif("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
-        const QString path = write("turned.png", makePng(Kind{2, 8, false}, QSize(300, 200), false, chunk("eXIf", exif)));
+        // Orientation 6: turned a quarter clockwise.
+        const QByteArray exif = exifOrientation(6, true);
+        const QString path = m_dir.write("turned.png", makePng(Kind{2, 8, false}, QSize(300, 200), false, pngChunk("eXIf", exif)));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, QSize(200, 300));
         QCOMPARE(photo.picture.size(), QSize(100, 150));

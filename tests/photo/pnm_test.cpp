@@ -2,13 +2,13 @@
 // from, plain P1 with its digits run together, header comments, and the damaged and hostile files
 // that must fail at once.
 #include "photo_loading.h"
+#include "photo_test_support.h"
 
-#include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
 
 using velmora::LoadPhoto;
+using namespace photo_test;
 
 namespace {
 
@@ -79,26 +79,7 @@ Fixture pnmFile(const Kind &kind, int width, int height)
 class PnmTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
-    }
-
-    static QString failureOf(const QString &path)
-    {
-        try {
-            LoadPhoto(path);
-        } catch (const velmora::Exception &failure) {
-            return QString::fromStdString(failure.message());
-        }
-        return QStringLiteral("(loaded)");
-    }
+    FixtureDir m_dir;
 
     // Small pictures pixel for pixel; large ones, sampled, at points inside the blocks.
     static void compare(const velmora::LoadedPhoto &photo, const QImage &expected)
@@ -114,11 +95,9 @@ class PnmTest : public QObject {
             return;
         }
         const QImage theirs = expected.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (QPoint at : {QPoint(20, 20), QPoint(fit.width() - 20, 30), QPoint(40, fit.height() - 20)}) {
-            const QRgb a = ours.pixel(at), b = theirs.pixel(at);
-            QVERIFY2(qAbs(qRed(a) - qRed(b)) < 12 && qAbs(qGreen(a) - qGreen(b)) < 12 && qAbs(qBlue(a) - qBlue(b)) < 12,
-                     qPrintable(QString::number(a, 16) + " vs " + QString::number(b, 16)));
-        }
+        const QList<QPoint> points{QPoint(20, 20), QPoint(fit.width() - 20, 30), QPoint(40, fit.height() - 20)};
+        const QString mismatch = mismatchAt(ours, theirs, points, 11); // each channel within 11
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
 private slots:
@@ -152,7 +131,7 @@ private slots:
         for (QSize size : {QSize(29, 17), QSize(1200, 900)}) {
             const Fixture f = pnmFile(kind, size.width(), size.height());
             for (const char *name : {"picture.ppm", "picture.pbm", "picture"}) // any of the names, or none
-                compare(LoadPhoto(write(name, f.bytes)), f.expected);
+                compare(LoadPhoto(m_dir.write(name, f.bytes)), f.expected);
         }
     }
 
@@ -161,7 +140,7 @@ private slots:
     {
         const QByteArray bytes("P1\n# a 7 x 3 mark\n7 3\n0110\n100\n1111111\n0000000");
         for (const char *name : {"mark.pbm", "mark"}) {
-            const QImage picture = LoadPhoto(write(name, bytes)).picture.convertToFormat(QImage::Format_Grayscale8);
+            const QImage picture = LoadPhoto(m_dir.write(name, bytes)).picture.convertToFormat(QImage::Format_Grayscale8);
             QCOMPARE(picture.size(), QSize(7, 3));
             const char *rows[] = {"0110100", "1111111", "0000000"};
             for (int y = 0; y < 3; ++y)
@@ -172,7 +151,7 @@ private slots:
 
     void sampleAboveTheMaximumCountsAsTheMaximum()
     {
-        const QImage picture = LoadPhoto(write("over.pgm", "P2 2 1 100 100 250\n")).picture;
+        const QImage picture = LoadPhoto(m_dir.write("over.pgm", "P2 2 1 100 100 250\n")).picture;
         QCOMPARE(picture.pixelColor(0, 0).value(), 255);
         QCOMPARE(picture.pixelColor(1, 0).value(), 255);
     }
@@ -203,7 +182,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        QCOMPARE(failureOf(write("damaged.ppm", bytes)), message);
+        QCOMPARE(failureOf(m_dir.write("damaged.ppm", bytes)), message);
     }
 };
 

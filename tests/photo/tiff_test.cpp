@@ -2,42 +2,20 @@
 // picture of four coloured quadrants, so the box picture shows whether the colours, the size and
 // the turn are right; and small hostile files that must end promptly with their message.
 #include "photo_loading.h"
+#include "photo_test_support.h"
 #include "tiff_fixtures.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
-
-#include <unistd.h>
-
 using velmora::LoadPhoto;
+using namespace photo_test;
 
 class TiffTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    FixtureDir m_dir;
 
     QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-
-    QString written(const char *name, const QByteArray &bytes) const
-    {
-        QFile file(path(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", name);
-        return file.fileName();
-    }
-
-    // The message a load fails with, or "" when it loads.
-    static QString failureOf(const QString &file)
-    {
-        try {
-            LoadPhoto(file);
-        } catch (const velmora::Exception &e) {
-            return QString::fromStdString(e.what());
-        }
-        return QString();
-    }
 
 private slots:
     void initTestCase()
@@ -124,8 +102,7 @@ void TiffTest::everyKindShowsItsQuadrantsUpright()
         const QPoint at((q % 2 ? 3 : 1) * fit.width() / 4, (q / 2 ? 3 : 1) * fit.height() / 4);
         const QColor got = photo.picture.pixelColor(at);
         const QColor want = expectedOf(kind, q);
-        QVERIFY2(qAbs(got.red() - want.red()) <= tolerance && qAbs(got.green() - want.green()) <= tolerance
-                     && qAbs(got.blue() - want.blue()) <= tolerance && qAbs(got.alpha() - want.alpha()) <= tolerance,
+        QVERIFY2(colourDistance(got, want, true) <= tolerance,
                  qPrintable(QStringLiteral("quadrant %1: %2 vs %3").arg(q).arg(got.name(QColor::HexArgb), want.name(QColor::HexArgb))));
     }
 }
@@ -221,7 +198,7 @@ void TiffTest::hostileFilesEndWithTheirMessage()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     QFETCH(QSize, size);
-    const QString file = written("hostile.tif", bytes);
+    const QString file = m_dir.write("hostile.tif", bytes);
     QCOMPARE(failureOf(file), message);
     if (size.isValid())
         QCOMPARE(LoadPhoto(file).pixelSize, size);
@@ -245,7 +222,7 @@ void TiffTest::aLargeClaimOnSharedDataCostsOnlyTheBox()
         for (std::uint32_t s = 0; s < side; ++s)
             bytes += QByteArray::fromRawData(reinterpret_cast<const char *>(&value), 4);
     bytes += blob;
-    const velmora::LoadedPhoto photo = LoadPhoto(written("shared.tif", bytes));
+    const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("shared.tif", bytes));
     QCOMPARE(photo.pixelSize, QSize(30000, 30000));
     QCOMPARE(photo.picture.size(), QSize(150, 150));
     QCOMPARE(photo.picture.pixelColor(75, 75), QColor(128, 128, 128));
@@ -255,7 +232,7 @@ void TiffTest::aLargeClaimOnSharedDataCostsOnlyTheBox()
 void TiffTest::damagedStripsAreReportedInLibtiffsWords()
 {
     // Uncompressed: 100 x 100 claimed, 100 bytes there.
-    const QString past = written("past-end.tif", handMade(grayPage(100, 100, 8 + 2 + 12 * 8 + 4, 10000)) + QByteArray(100, 'x'));
+    const QString past = m_dir.write("past-end.tif", handMade(grayPage(100, 100, 8 + 2 + 12 * 8 + 4, 10000)) + QByteArray(100, 'x'));
     QVERIFY2(failureOf(past).contains("Read error"), qPrintable(failureOf(past)));
 
     // LZW: a whole page rewritten with its middle strip cut to half its bytes.
@@ -283,27 +260,18 @@ void TiffTest::damagedStripsAreReportedInLibtiffsWords()
 // libtiff's errors and warnings become the message alone: standard error stays empty.
 void TiffTest::nothingReachesStandardError()
 {
-    const QString png = written("png.tif", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const QString png = m_dir.write("png.tif", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     std::vector<Entry> entries = grayPage(1, 1, 8 + 2 + 12 * 9 + 4, 1);
     entries.push_back({65000, 3, 1, 7}); // an unknown private tag: libtiff warns
-    const QString warned = written("warned.tif", handMade(entries) + QByteArray(1, '\x80'));
-    const QString captured = path("stderr.txt");
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    FILE *sink = std::fopen(captured.toLocal8Bit().constData(), "w");
-    QVERIFY(sink);
-    ::dup2(::fileno(sink), 2);
-    const QString pngFailure = failureOf(png);
-    const QString warnedFailure = failureOf(warned);
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    std::fclose(sink);
+    const QString warned = m_dir.write("warned.tif", handMade(entries) + QByteArray(1, '\x80'));
+    QString pngFailure, warnedFailure;
+    const QByteArray printed = standardErrorOf([&] {
+        pngFailure = failureOf(png);
+        warnedFailure = failureOf(warned);
+    });
     QVERIFY(!pngFailure.isEmpty());
     QCOMPARE(warnedFailure, QString());
-    QFile text(captured);
-    QVERIFY(text.open(QIODevice::ReadOnly));
-    QCOMPARE(text.readAll(), QByteArray());
+    QCOMPARE(printed, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TiffTest)
