@@ -253,6 +253,14 @@ private slots:
         QTest::newRow("progressive cut in its first scan") << big.left(big.indexOf("\xFF\xDA") + 300)
                                                            << "Premature end of JPEG file";
         QTest::newRow("baseline cut") << bigBaseline.left(bigBaseline.size() / 2) << "Premature end of JPEG file";
+        // The frame names quantisation table 0x21 for its first component; libjpeg only checks that
+        // when the component's scan starts, so the DC reader must check it itself.
+        QList<fixtures::Segment> badTable = fixtures::segmentsOf(big);
+        for (fixtures::Segment &segment : badTable) {
+            if (segment.marker == 0xC2)
+                segment.bytes[12] = '\x21'; // FF C2, length, precision, height, width, count, id, sampling, table
+        }
+        QTest::newRow("frame names table 0x21") << fixtures::joined(badTable) << "Quantization table 0x21 was not defined";
         QList<fixtures::Segment> lumaOnly = fixtures::segmentsOf(dcScanPerComponent(fixtures::quadrants(QSize(2400, 1600))));
         qsizetype sos = 0;
         while (lumaOnly[sos].marker != 0xDA)
