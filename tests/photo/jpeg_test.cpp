@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 using velmora::LoadPhoto;
 
 namespace {
@@ -261,6 +263,19 @@ private slots:
                 segment.bytes[12] = '\x21'; // FF C2, length, precision, height, width, count, id, sampling, table
         }
         QTest::newRow("frame names table 0x21") << fixtures::joined(badTable) << "Quantization table 0x21 was not defined";
+        // Every code of the first DC table 1 bit long: more codes than that length has room for.
+        QList<fixtures::Segment> crowded = fixtures::segmentsOf(big);
+        for (fixtures::Segment &segment : crowded) {
+            if (segment.marker == 0xC4 && segment.bytes[4] == 0) { // FF C4, length, class 0 / table 0, counts
+                int symbols = 0;
+                for (int i = 5; i < 21; ++i)
+                    symbols += quint8(std::exchange(segment.bytes[i], '\0'));
+                QVERIFY(symbols > 2);
+                segment.bytes[5] = char(symbols);
+                break;
+            }
+        }
+        QTest::newRow("DC table of 1-bit codes only") << fixtures::joined(crowded) << "Huffman table 0x00 was not defined";
         QList<fixtures::Segment> lumaOnly = fixtures::segmentsOf(dcScanPerComponent(fixtures::quadrants(QSize(2400, 1600))));
         qsizetype sos = 0;
         while (lumaOnly[sos].marker != 0xDA)
