@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes small hostile photo files into a folder: headers that lie, loops, huge counts.
 
-Each is a few bytes to a few hundred KB; a sound loader ends each in well under two seconds and a
+Each is a few bytes to a few MB; a sound loader ends each in well under two seconds and a
 few hundred MiB, with one clear message or the right size. Needs cjpeg and ImageMagick's convert
 for the JPEG seeds (libjpeg-turbo-progs, imagemagick).
     bench/make_hostile.py FOLDER
@@ -38,7 +38,7 @@ def segments(jpeg):
         at += 2 + length
 
 
-def jpeg_seed(folder, cmyk):
+def jpeg_seed(folder, cmyk, progressive=True):
     path = os.path.join(folder, "seed.jpg")
     if cmyk:
         subprocess.run(["convert", "-size", "16x16", "plasma:", "-colorspace", "CMYK",
@@ -47,7 +47,7 @@ def jpeg_seed(folder, cmyk):
         ppm = os.path.join(folder, "seed.ppm")
         with open(ppm, "wb") as out:
             out.write(b"P6\n16 16\n255\n" + bytes(range(256)) * 3)
-        subprocess.run(["cjpeg", "-progressive", "-outfile", path, ppm], check=True)
+        subprocess.run(["cjpeg"] + ["-progressive"] * progressive + ["-outfile", path, ppm], check=True)
     with open(path, "rb") as seed:
         return seed.read()
 
@@ -103,6 +103,62 @@ def tiff(width, height, strips, rows_per_strip, blob, compression, pages=1):
     return bytes(out)
 
 
+def png_with_chunk(kind, data):
+    """A 4 x 3 gray PNG with one extra chunk before its pixels."""
+    plain = png(4, 3, 8, 0, (b"\x10\x20\x30\x40" for _ in range(3)))
+    return plain[:33] + png_chunk(kind, data) + plain[33:]
+
+
+def zeros_deflated(mebibytes):
+    packer = zlib.compressobj(9)
+    block = b"\0" * (1 << 20)
+    return b"".join(packer.compress(block) for _ in range(mebibytes)) + packer.flush()
+
+
+def tiff_tags(entries, blob):
+    """A little-endian TIFF: the blob at offset 8, then one IFD of (tag, type, count, value) where
+    a value is a number or the bytes of an array (stored after the IFD when longer than 4)."""
+    head = b"II*\0" + struct.pack("<I", 8 + len(blob)) + blob
+    extra_at = len(head) + 2 + 12 * len(entries) + 4
+    body, extra = bytearray(struct.pack("<H", len(entries))), bytearray()
+    for tag, kind, count, value in sorted(entries):
+        if isinstance(value, bytes) and len(value) > 4:
+            body += struct.pack("<HHII", tag, kind, count, extra_at + len(extra))
+            extra += value
+        elif isinstance(value, bytes):
+            body += struct.pack("<HHI", tag, kind, count) + value.ljust(4, b"\0")
+        else:
+            body += struct.pack("<HHI" + ("I" if kind == 4 else "Hxx"), tag, kind, count, value)
+    return head + bytes(body) + struct.pack("<I", 0) + bytes(extra)
+
+
+def tiff_gray(width, height, more, blob):
+    """8-bit gray, uncompressed unless `more` says otherwise; `more` adds or overrides tags."""
+    tags = {256: (4, 1, width), 257: (4, 1, height), 258: (3, 1, 8), 259: (3, 1, 1), 262: (3, 1, 1),
+            273: (4, 1, 8), 277: (3, 1, 1), 278: (4, 1, height), 279: (4, 1, len(blob))}
+    tags.update(more)
+    return tiff_tags([(tag,) + value for tag, value in tags.items() if value], blob)
+
+
+def bmp(width, height, bits, compression, data, palette=b""):
+    offset = 54 + len(palette)
+    return (b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(data), 2835, 2835,
+                          len(palette) // 4, 0) + palette + data)
+
+
+def baseline_claiming(seed, width, height):
+    """A baseline file's headers with the frame size patched and a few bytes of scan data."""
+    return progressive_claiming(seed, width, height)[:-2] + b"\x12\x34\x56\x78" * 4 + b"\xff\xd9"
+
+
+def tables_repeated(seed, count):
+    """The seed with its quantisation and Huffman tables defined `count` times before the frame."""
+    tables = b"".join(seed[start:end] for marker, start, end in segments(seed) if marker in (0xDB, 0xC4))
+    frame = seed.index(b"\xff\xc0")
+    return seed[:frame] + tables * count + seed[frame:]
+
+
 def ico_all_pointing_at(picture, entries):
     directory = struct.pack("<HHH", 0, 1, entries)
     offset = 6 + 16 * entries
@@ -128,6 +184,7 @@ def main(folder):
     with tempfile.TemporaryDirectory() as work:
         seed = jpeg_seed(work, cmyk=False)
         cmyk = jpeg_seed(work, cmyk=True)
+        baseline = jpeg_seed(work, cmyk=False, progressive=False)
     files["progressive-65500x65500-empty-scan.jpg"] = progressive_claiming(seed, 65500, 65500)
     files["progressive-30000x30000-empty-scan.jpg"] = progressive_claiming(seed, 30000, 30000)
     files["progressive-cmyk-30000x30000.jpg"] = progressive_claiming(cmyk, 30000, 30000)
@@ -153,6 +210,29 @@ def main(folder):
                                                 + struct.pack("<IiiHHIIiiII", 40, 100_000, 100_000, 1, 24,
                                                               0, 0, 2835, 2835, 0, 0) + b"\0" * 16)
     files["ppm-100000x100000-few-bytes.ppm"] = b"P6\n100000 100000\n255\n" + b"\0" * 16
+    files["jpeg-baseline-65000x15000-few-bytes.jpg"] = baseline_claiming(baseline, 65000, 15000)
+    files["jpeg-3000-table-sets.jpg"] = tables_repeated(baseline, 3000)
+    bomb = zeros_deflated(64)
+    files["png-ztxt-64mib.png"] = png_with_chunk(b"zTXt", b"Comment\0\0" + bomb)
+    files["png-iccp-64mib.png"] = png_with_chunk(b"iCCP", b"icc\0\0" + bomb)
+    files["png-30000x30000-zero-deflate-bomb.png"] = png(30_000, 30_000, 8, 0, (b"\0" * 30_000 for _ in range(30_000)))
+    files["tiff-tiles-65535x65535.tif"] = tiff_gray(100, 100, {273: None, 278: None, 279: None, 322: (4, 1, 65535),
+                                                              323: (4, 1, 65535), 324: (4, 1, 8), 325: (4, 1, 16)}, raw)
+    files["tiff-strip-byte-count-past-end.tif"] = tiff_gray(20_000, 20_000, {279: (4, 1, 0xFFFFFF00)}, raw)
+    files["tiff-planar-16bit-999000x1000.tif"] = tiff_gray(999_000, 1000, {
+        258: (3, 3, struct.pack("<3H", 16, 16, 16)), 262: (3, 1, 2), 273: (4, 3, struct.pack("<3I", 8, 8, 8)),
+        277: (3, 1, 3), 279: (4, 3, struct.pack("<3I", 16, 16, 16)), 284: (3, 1, 2)}, raw)
+    files["bmp-height-int-min.bmp"] = bmp(16, -2**31, 24, 0, b"\0" * 64)
+    grays = b"".join(bytes([i, i, i, 0]) for i in range(256))
+    files["bmp-rle8-30000x30000-deltas.bmp"] = bmp(30_000, 30_000, 8, 1, b"\0\2\xff\xff" * 200 + b"\0\1", grays)
+    files["pgm-plain-65535-999999x1000-tiny.pgm"] = b"P2\n999999 1000\n65535\n" + b"65535 0 1\n" * 10
+    dib = struct.pack("<IiiHHIIiiII", 40, 65535, 2 * 65535, 1, 32, 0, 0, 0, 0, 0, 0) + b"\0" * 64
+    files["ico-entry-dib-65535x65535.ico"] = (struct.pack("<HHHBBBBHHII", 0, 1, 1, 32, 32, 0, 0, 1, 32, len(dib), 22)
+                                              + dib)
+    small = png(4, 3, 8, 0, (b"\x10\x20\x30\x40" for _ in range(3)))
+    files["icns-element-length-past-end.icns"] = (b"icns" + struct.pack(">I", 16 + len(small)) + b"ic08"
+                                                  + struct.pack(">I", 0x7FFFFFF0) + small)
+    files["gif-65535x65535-screen-1x1-image.gif"] = gif((65535, 65535), (1, 1))
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

@@ -41,6 +41,12 @@ cjpeg -grayscale -progressive -outfile gray.jpg rgb.ppm;     seed 9 jpeg-gray-pr
 cjpeg -restart 1 -outfile restart.jpg rgb.ppm;               seed 9 jpeg-restart restart.jpg
 convert rgb.png -colorspace CMYK -interlace Plane cmyk.jpg;  seed 10 jpeg-cmyk-progressive cmyk.jpg
 convert rgb.png -orient LeftBottom turned.jpg;               seed 9 jpeg-exif-turned turned.jpg
+# Progressive files large enough (1216 x 1216: 152 x 152 blocks) to be read from their DC scans.
+convert -size 1216x1216 gradient:red-blue -fill yellow -draw 'circle 600,600 600,300' -depth 8 ppm:big.ppm
+cjpeg -progressive -quality 20 -outfile dc420.jpg big.ppm;   seed 10 jpeg-dc-420 dc420.jpg
+cjpeg -progressive -quality 20 -sample 1x1 -outfile dc444.jpg big.ppm; seed 9 jpeg-dc-444 dc444.jpg
+cjpeg -grayscale -progressive -quality 20 -outfile dcg.jpg big.ppm;    seed 10 jpeg-dc-gray dcg.jpg
+convert big.ppm -colorspace CMYK -quality 20 -interlace Plane dccmyk.jpg; seed 9 jpeg-dc-cmyk dccmyk.jpg
 # TIFF: strips and tiles, 16-bit, CMYK, palette, JPEG-in-TIFF, pages, orientation.
 vips tiffsave rgb.png lzw.tif --compression lzw;             seed 11 tiff-lzw lzw.tif
 vips tiffsave rgb.png tiled.tif --tile --tile-width 16 --tile-height 16 --compression deflate
@@ -70,7 +76,13 @@ convert rgb.png -compress none ppm:plain.ppm;                seed 5 ppm-plain pl
 convert rgb.png \( rgb.png -resize 16x16! \) \( rgb.png -resize 48x48! \) icon.ico
 seed 6 ico-three-sizes icon.ico
 convert rgb.png -resize 32x32! cursor.cur;                   seed 8 cur cursor.cur
-convert rgb.png -resize 32x32! icon.icns 2>/dev/null && seed 7 icns icon.icns || true
+# ImageMagick writes no ICNS: two PNG elements (16 and 32) put together by hand.
+be32() { printf "\\x$(printf %02x $(($1 >> 24 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 & 255)))"; }
+element() { printf %s "$1"; be32 $(($(stat -c %s "$2") + 8)); cat "$2"; } # element TYPE FILE
+convert rgb.png -resize 16x16! png32:i16.png; convert rgb.png -resize 32x32! png32:i32.png
+{ element icp4 i16.png; element icp5 i32.png; } >elements
+{ printf icns; be32 $(($(stat -c %s elements) + 8)); cat elements; } >icon.icns
+seed 7 icns icon.icns
 convert rgb.png -colors 32 picture.gif;                      seed 13 gif picture.gif
 convert rgb.png -colors 8 picture.xpm;                       seed 1 xpm picture.xpm
 seed 14 no-extension-png rgb.png

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication application(*argc, *argv);
     velmora::SetUpPhotoReaders();
+    // Qt's XPM reader warns on every damaged line; the command line hides them the same way.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     g_dir = QDir::tempPath() + "/velmora-fuzz-" + QString::number(getpid());
     QDir().mkpath(g_dir);
     return 0;

@@ -190,8 +190,10 @@ void DcWalk::checkFirstDc(const Scan &scan) const
         const int table = scan.dcTable[std::size_t(i)];
         if (table > 3 || !m_tables.dc[std::size_t(table)].defined())
             fail("Huffman table " + hex(table) + " was not defined");
-        if (m_tables.quantDc[std::size_t(m_frame.components[c].quantTable)] < 0)
-            fail("Quantization table " + hex(m_frame.components[c].quantTable) + " was not defined");
+        // libjpeg takes any table number in the frame and checks it only when a scan starts.
+        const int quant = m_frame.components[c].quantTable;
+        if (quant < 0 || quant > 3 || m_tables.quantDc[std::size_t(quant)] < 0)
+            fail("Quantization table " + hex(quant) + " was not defined");
         if (m_done[c])
             fail("Inconsistent progression sequence for component " + std::to_string(c) + " coefficient 0");
         blocks += m_frame.components[c].h * m_frame.components[c].v;

@@ -62,7 +62,9 @@ bool JpegHuffman::define(const std::uint8_t counts[16], const std::uint8_t *symb
     m_fast.fill(0);
     for (int length = 1; length <= 16; ++length) {
         const int count = counts[length - 1];
-        if (index + std::size_t(count) > symbolCount || index + std::size_t(count) > m_symbols.size())
+        // Codes of this length run from `code` on and must fit in it: checked before any is stored.
+        if (index + std::size_t(count) > symbolCount || index + std::size_t(count) > m_symbols.size()
+            || code + count > 1 << length)
             return m_defined = false;
         m_offset[std::size_t(length)] = std::int32_t(index) - code;
         m_maxCode[std::size_t(length)] = count > 0 ? code + count - 1 : -1;
@@ -74,8 +76,6 @@ bool JpegHuffman::define(const std::uint8_t counts[16], const std::uint8_t *symb
                     m_fast[std::size_t(first + p)] = std::uint16_t(length << 8 | symbols[index]);
             }
         }
-        if (code > 1 << length)
-            return m_defined = false;
         code <<= 1;
     }
     m_maxCode[17] = 0x7FFFFFFF; // a sentinel: nothing longer than 16 bits

@@ -120,7 +120,7 @@ void StreamTiffRgba(const TiffFile &file, BoxSampler &sampler)
     std::vector<std::uint8_t> out(std::size_t(blockBytes / std::max<std::uint32_t>(grid.blockHeight, 1)));
     const auto read = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t columns, std::uint32_t rows) {
         image.row_offset = int(y0);
-        image.col_offset = x0;
+        image.col_offset = int(x0);
         if (!TIFFRGBAImageGet(&image, raster.data(), columns, rows))
             file.fail("Unable to read image data");
     };

@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QTest>
 
+#include <utility>
+
 using velmora::LoadPhoto;
 using namespace photo_test;
 
@@ -214,6 +216,27 @@ private slots:
         QTest::newRow("progressive cut in its first scan") << big.left(big.indexOf("\xFF\xDA") + 300)
                                                            << "Premature end of JPEG file";
         QTest::newRow("baseline cut") << bigBaseline.left(bigBaseline.size() / 2) << "Premature end of JPEG file";
+        // The frame names quantisation table 0x21 for its first component; libjpeg only checks that
+        // when the component's scan starts, so the DC reader must check it itself.
+        QList<fixtures::Segment> badTable = fixtures::segmentsOf(big);
+        for (fixtures::Segment &segment : badTable) {
+            if (segment.marker == 0xC2)
+                segment.bytes[12] = '\x21'; // FF C2, length, precision, height, width, count, id, sampling, table
+        }
+        QTest::newRow("frame names table 0x21") << fixtures::joined(badTable) << "Quantization table 0x21 was not defined";
+        // Every code of the first DC table 1 bit long: more codes than that length has room for.
+        QList<fixtures::Segment> crowded = fixtures::segmentsOf(big);
+        for (fixtures::Segment &segment : crowded) {
+            if (segment.marker == 0xC4 && segment.bytes[4] == 0) { // FF C4, length, class 0 / table 0, counts
+                int symbols = 0;
+                for (int i = 5; i < 21; ++i)
+                    symbols += quint8(std::exchange(segment.bytes[i], '\0'));
+                QVERIFY(symbols > 2);
+                segment.bytes[5] = char(symbols);
+                break;
+            }
+        }
+        QTest::newRow("DC table of 1-bit codes only") << fixtures::joined(crowded) << "Huffman table 0x00 was not defined";
         QList<fixtures::Segment> lumaOnly = fixtures::segmentsOf(dcScanPerComponent(fixtures::quadrants(QSize(2400, 1600))));
         qsizetype sos = 0;
         while (lumaOnly[sos].marker != 0xDA)
