@@ -82,6 +82,9 @@ Decoder::Decoder(const SourceFile &source, qint64 offset, qint64 length)
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     static const png_byte kExif[] = "eXIf";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kExif, 1);
+    // Every chunk's CRC is still checked; zlib's own sum over the inflated bytes would add an
+    // eighth to the inflating of a large file and find nothing those CRCs miss.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 }
 
 // Runs libpng calls; libpng's error jumps back here and leaves as the load's failure. A step keeps
