@@ -49,12 +49,12 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("io.github.velmora.Velmora"));
-    QApplication::setWindowIcon(velmora::ProgramIcon());
 
     TForm1 form;
     form.setObjectName(QStringLiteral("Form1"));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         form.move(StartPosition(screen->geometry(), form.size()));
+    velmora::SetProgramIconAfterFirstPaint(form);
     form.show();
     if (!line.fileName.isEmpty())
         form.LoadPhotoLater(line.fileName); // after show, so a failure's box stands over the window

@@ -1,6 +1,12 @@
 #include "pictures.h"
 
-#include <QImageReader>
+#include <QApplication>
+#include <QEvent>
+#include <QResource>
+#include <QTimer>
+#include <QWidget>
+
+#include <png.h>
 
 namespace velmora {
 
@@ -8,13 +14,25 @@ namespace {
 
 constexpr int kPictureSize = 93;
 
-// Our own PNGs, read by the built-in PNG reader alone: left to guess, QImageReader first asks
-// every image plugin whether it knows the file, loading all of them before the window is shown.
+// Our own PNGs, decoded by libpng straight from the resource. Qt's image reader, even told the
+// format, first reads the metadata of every image plugin to see whether one claims PNG: a dozen
+// files opened before the window could show.
 QPixmap readPng(const char *name)
 {
-    QImageReader reader(QString::fromLatin1(name), QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    const QByteArray bytes = QResource(QString::fromLatin1(name)).uncompressedData();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.constData(), static_cast<size_t>(bytes.size())))
+        return QPixmap();
+    image.format = PNG_FORMAT_RGBA; // byte order, as QImage's RGBA8888 on any CPU
+    QImage picture(static_cast<int>(image.width), static_cast<int>(image.height), QImage::Format_RGBA8888);
+    if (picture.isNull()
+        || !png_image_finish_read(&image, nullptr, picture.bits(), static_cast<png_int_32>(picture.bytesPerLine()),
+                                  nullptr)) {
+        png_image_free(&image);
+        return QPixmap();
+    }
+    return QPixmap::fromImage(std::move(picture));
 }
 
 // Both drawings named outright. A plain QPixmap never looks for "@2x" files; QIcon does, but
@@ -26,6 +44,40 @@ QIcon twoSizes(const char *one, const char *two)
     icon.addPixmap(readPng(two));
     return icon;
 }
+
+// Sets the icon from the event loop once the window has been painted, so the paint's pixels are
+// flushed to the screen before the icon is made and sent; at the latest after a second, for a
+// window that starts minimised and is not painted.
+class IconAfterPaint : public QObject {
+public:
+    explicit IconAfterPaint(QWidget &window) : QObject(&window)
+    {
+        window.installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { setIcon(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(this, [this] { setIcon(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static constexpr int kLatestMs = 1000;
+
+    void setIcon()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        QApplication::setWindowIcon(ProgramIcon());
+        deleteLater(); // and with it the filter and the timer
+    }
+
+    bool m_done = false;
+};
 
 } // namespace
 
@@ -40,5 +92,7 @@ QPixmap BuiltInPicture(qreal devicePixelRatio)
 }
 
 QIcon ProgramIcon() { return twoSizes(":/velmora/icon.png", ":/velmora/icon@2x.png"); }
+
+void SetProgramIconAfterFirstPaint(QWidget &window) { new IconAfterPaint(window); }
 
 } // namespace velmora

@@ -110,6 +110,24 @@ def write_png(path, width, height):
                 + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
+def icon_sizes(d, w, timeout=5.0):
+    """The sizes of the _NET_WM_ICON images once the window has one, and whether all are opaque."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        prop = w.get_full_property(d.intern_atom("_NET_WM_ICON"), X.AnyPropertyType, sizehint=1 << 20)
+        if prop and len(prop.value) > 2:
+            values, sizes, opaque, at = list(prop.value), [], True, 0
+            while at + 2 <= len(values):
+                width, height = values[at], values[at + 1]
+                pixels = values[at + 2:at + 2 + width * height]
+                sizes.append((width, height))
+                opaque = opaque and len(pixels) == width * height and all(p >> 24 == 0xFF for p in pixels)
+                at += 2 + width * height
+            return sizes, opaque
+        time.sleep(0.05)
+    return None, False
+
+
 def transient_for(d, w):
     try:
         return w.get_wm_transient_for()
@@ -136,6 +154,9 @@ if w is not None:
     check("window cannot be resized",
           (hints.min_width, hints.min_height, hints.max_width, hints.max_height) == (617, 245, 617, 245),
           str(hints))
+    sizes, opaque = icon_sizes(d, w)
+    check("the window gets the program icon, both drawings, opaque",
+          sorted(sizes or []) == [(93, 93), (186, 186)] and opaque, f"sizes {sizes}, opaque {opaque}")
     close(d, w)
     code = wait_exit(proc)
     check("closing the window exits 0", code == 0, f"exit code {code}")

@@ -3,7 +3,9 @@
 #include "command_line.h"
 #include "error_box.h"
 #include "main_window.h"
+#include "pictures.h"
 
+#include <QApplication>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,6 +155,33 @@ private slots:
         QCOMPARE(form.findChild<QLabel *>("Label6")->text(), caption);
         QCOMPARE(form.findChild<QLabel *>("Image1")->pixmap().size(), QSize(93, 93));
         QVERIFY(form.isVisible());
+    }
+
+    // The icon waits for the first paint; a window that is never painted gets it all the same.
+    void iconFollowsTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("painted") << true;
+        QTest::newRow("never painted") << false;
+    }
+    void iconFollowsTheFirstPaint()
+    {
+        QFETCH(bool, shown);
+        QApplication::setWindowIcon(QIcon());
+        QWidget window;
+        velmora::SetProgramIconAfterFirstPaint(window);
+        QCoreApplication::processEvents();
+        QVERIFY(QApplication::windowIcon().isNull());
+        if (shown) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::windowIcon().isNull(), 500);
+        } else {
+            QTest::qWait(500);
+            QVERIFY(QApplication::windowIcon().isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::windowIcon().isNull(), 2000);
+        }
+        QCOMPARE(window.windowIcon().availableSizes(), velmora::ProgramIcon().availableSizes());
     }
 };
 
