@@ -20,6 +20,7 @@ dpkg-deb -x "$deb" "$root"
 files=(
     usr/bin/velmora
     usr/bin/velmora-cli
+    usr/lib/x86_64-linux-gnu/velmora/velmora-photo.so
     usr/share/applications/io.github.velmora.Velmora.desktop
     usr/share/metainfo/io.github.velmora.Velmora.metainfo.xml
     usr/share/icons/hicolor/48x48/apps/velmora.png
@@ -48,6 +49,14 @@ for program in velmora velmora-cli; do
     check "$program has no library search path of its own" $?
 done
 
+module=$root/usr/lib/x86_64-linux-gnu/velmora/velmora-photo.so
+info=$(file "$module")
+[[ $info == *"shared object"*", stripped"* ]]; check "the photo module is a stripped shared object" $? "$info"
+# The window maps the image libraries only when it loads its first photo, from the module.
+needed=$(readelf -d "$root/usr/bin/velmora")
+! grep -qE 'libtiff|libjpeg' <<<"$needed"; check "velmora itself links no image library" $? "$needed"
+readelf -d "$module" | grep -q 'libtiff'; check "the photo module links libtiff" $?
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in qt6-image-formats-plugins fonts-liberation libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libtiff6; do
     grep -qE "(^|, )$package( |,|$)" <<<"$depends"; check "depends on $package" $? "$depends"
@@ -60,6 +69,11 @@ got=$(LC_ALL=C.UTF-8 "$root/usr/bin/velmora-cli" 300 2048 1536 2>&1)
 [[ $got == "$want" ]]; check "the packaged velmora-cli 300 2048 1536" $? "$got"
 got=$("$root/usr/bin/velmora-cli" --version 2>&1)
 [[ $got == "velmora-cli $version" ]]; check "the packaged velmora-cli --version" $? "$got"
+
+# The installed window finds its photo module and loads a photo with it.
+out=$(xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../window/real_window_test.py" \
+      "$root/usr/bin/velmora" --photo-only 2>&1)
+check "the packaged velmora loads a photo through its module" $? "$out"
 
 report=$(lintian --allow-root "$deb" 2>&1)
 ! grep -qE '^[EW]: ' <<<"$report"; check "lintian: no errors, no warnings" $? "$report"

@@ -1,6 +1,9 @@
 """The built program in a real X server (run under xvfb-run): where the window appears, how
 big it is, that closing it exits 0, the error box's OK and Cancel, loading through the file
-dialog and from the command line. Every wait is bounded."""
+dialog and from the command line. Every wait is bounded.
+    real_window_test.py PROGRAM [--photo-only]
+--photo-only: only that a photo named on the command line loads (no error box), as the package
+test asks of the installed program and its photo module."""
 import os
 import struct
 import subprocess
@@ -13,6 +16,7 @@ from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
 
 PROGRAM = sys.argv[1]
+PHOTO_ONLY = sys.argv[2:] == ["--photo-only"]
 RUNTIME_DIR = tempfile.mkdtemp(prefix="velmora-test-")
 CAPTION = "Расчет размера печатаемого изображения"
 WAIT = 20.0
@@ -135,9 +139,36 @@ def transient_for(d, w):
         return None
 
 
+def photo_from_command_line_loads(d, photos):
+    """velmora FILE with a good photo: the window shows and no error box follows."""
+    good = os.path.join(photos, "good.png")
+    write_png(good, 300, 200)
+    proc = start(good)
+    w = find_window(d, CAPTION)
+    check("window appears for a good photo on the command line", w is not None)
+    check("the photo loads: no error box", find_window(d, "Velmora", timeout=3) is None)
+    if w is not None:
+        close(d, w)
+        code = wait_exit(proc)
+        check("closing after loading a photo at start exits 0", code == 0, f"exit code {code}")
+    else:
+        proc.kill()
+
+
+def finish():
+    failed = results.count(False)
+    print(f"{len(results) - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
+
+
 d = display.Display()
 screen = d.screen()
 expected = ((screen.width_in_pixels - 617) // 2, (screen.height_in_pixels - 245) // 2)
+photos = os.path.join(RUNTIME_DIR, "photos")
+os.makedirs(photos, exist_ok=True)
+if PHOTO_ONLY:
+    photo_from_command_line_loads(d, photos)
+    finish()
 
 # 1. Placement and size, then closing from the window manager's close request.
 proc = start()
@@ -187,8 +218,6 @@ else:
 
 # 3. Loading by typing a path into the dialog's name field and Return; the next click and keys
 #    reach the window (no completion popup of the dialog outlives it).
-photos = os.path.join(RUNTIME_DIR, "photos")
-os.makedirs(photos, exist_ok=True)
 for name in ("small.png", "small-copy.png", "smaller.png"):
     write_png(os.path.join(photos, name), 40, 30)
 proc = start()
@@ -239,6 +268,7 @@ if w is not None and box is not None:
 else:
     proc.kill()
 
-failed = results.count(False)
-print(f"{len(results) - failed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+# 5. velmora FILE with a good photo.
+photo_from_command_line_loads(d, photos)
+
+finish()

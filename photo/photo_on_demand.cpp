@@ -1,0 +1,73 @@
+// The window's side of the photo module: LoadPhoto and LoadPhotoFromPath load the module at the
+// first call and hand each photo to it; its failures are raised here as the readers raise them.
+#include "photo_module.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace velmora {
+
+namespace {
+
+using namespace photo_module;
+
+// Beside the program (a build tree), then where an installation puts it relative to the program
+// (bin -> lib/<arch>/velmora): both are as trusted as the program itself.
+QStringList moduleFiles()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return {programDir + QLatin1Char('/') + QLatin1String(kFileName),
+            programDir + QStringLiteral("/" VELMORA_PHOTO_MODULE_FROM_BINDIR "/") + QLatin1String(kFileName)};
+}
+
+LoadEntry loadModule()
+{
+    static LoadEntry entry = nullptr;
+    if (entry)
+        return entry;
+    QString problem = QStringLiteral("not found beside the program nor in ") + QStringLiteral(VELMORA_PHOTO_MODULE_FROM_BINDIR);
+    for (const QString &file : moduleFiles()) {
+        if (!QFileInfo(file).isFile())
+            continue;
+        QLibrary library(file); // never unloaded: the entry stays valid
+        if (!library.load()) {
+            problem = library.errorString();
+            continue;
+        }
+        const auto *version = reinterpret_cast<const char *>(library.resolve(kVersionSymbol));
+        if (!version || std::strcmp(version, VELMORA_VERSION) != 0) {
+            problem = file + QStringLiteral(" belongs to another version");
+            continue;
+        }
+        entry = reinterpret_cast<LoadEntry>(library.resolve(kLoadSymbol));
+        if (entry)
+            return entry;
+        problem = library.errorString();
+    }
+    throw EInvalidGraphic("Photo reading is not installed: " + problem.toStdString());
+}
+
+} // namespace
+
+LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box)
+{
+    const Request request{path, box};
+    Reply reply;
+    loadModule()(request, reply);
+    switch (reply.failure) {
+    case Failure::None: return std::move(reply.photo);
+    case Failure::OpenError: throw EFOpenError(reply.message);
+    case Failure::InvalidGraphic: throw EInvalidGraphic(reply.message);
+    case Failure::OtherFailure: throw Exception(reply.message);
+    case Failure::OutOfMemory: throw std::bad_alloc();
+    case Failure::Unknown: break;
+    }
+    throw std::runtime_error(reply.message.empty() ? std::string("Unknown failure") : reply.message);
+}
+
+} // namespace velmora
