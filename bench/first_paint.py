@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Start-up to the mapped window: the built program against a bare Qt window with one label.
 
-Starts one Xvfb, then runs the two programs in turn (A B A B ...), each time from just before
-the start to the MapNotify of its first top-level window, and kills it. Prints the median of
-each, the ratio of the medians and the median of the pair-by-pair ratios.
-    bench/first_paint.py [RUNS [PROGRAM]]   (PROGRAM defaults to the dev build's velmora)
+Starts one Xvfb, then runs the programs in turn (A B A B ..., or A B C A B C ... for two builds),
+each time from just before the start to the MapNotify of its first top-level window, and kills
+it. Prints, for each program, its median, the ratio of its median to the bare window's and the
+median of the run-by-run ratios.
+    bench/first_paint.py [RUNS [PROGRAM ...]]   (PROGRAM defaults to the dev build's velmora;
+                                                 name an older build too to compare the two)
 Needs Xvfb and python3-xlib."""
 import os
 import shutil
@@ -19,8 +21,8 @@ from Xlib import X, display
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
 RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 21
-PROGRAM = sys.argv[2] if len(sys.argv) > 2 else os.path.join(BUILD, "velmora")
-PROGRAMS = {"velmora": PROGRAM, "bare": os.path.join(BUILD, "bench", "bare_window")}
+NAMED = sys.argv[2:] or [os.path.join(BUILD, "velmora")]
+PROGRAMS = {**{path: path for path in NAMED}, "bare": os.path.join(BUILD, "bench", "bare_window")}
 
 
 def start_xvfb():
@@ -78,11 +80,13 @@ def main():
     finally:
         server.terminate()
         server.wait()
-    a, b = (statistics.median(times[k]) for k in PROGRAMS)
-    pairs = statistics.median(x / y for x, y in zip(times["velmora"], times["bare"]))
-    print(f"runs {RUNS}: velmora median {a * 1000:.1f} ms (min {min(times['velmora']) * 1000:.1f}), "
-          f"bare Qt window median {b * 1000:.1f} ms (min {min(times['bare']) * 1000:.1f})")
-    print(f"ratio of medians {a / b:.3f}, median of paired ratios {pairs:.3f}")
+    bare = statistics.median(times["bare"])
+    print(f"runs {RUNS}: bare Qt window median {bare * 1000:.1f} ms (min {min(times['bare']) * 1000:.1f})")
+    for path in NAMED:
+        median = statistics.median(times[path])
+        pairs = statistics.median(x / y for x, y in zip(times[path], times["bare"]))
+        print(f"{path}: median {median * 1000:.1f} ms (min {min(times[path]) * 1000:.1f}), "
+              f"ratio of medians {median / bare:.3f}, median of paired ratios {pairs:.3f}")
 
 
 if __name__ == "__main__":
