@@ -6,32 +6,41 @@
 using namespace velmora;
 using namespace velmora::photo_module;
 
+namespace {
+
+void fail(Reply &reply, Failure failure, const char *message) noexcept
+{
+    reply.failure = failure;
+    try {
+        reply.message = message;
+    } catch (...) { // not even the words fit
+        reply.failure = Failure::OutOfMemory;
+    }
+}
+
+} // namespace
+
 #define VELMORA_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
-VELMORA_MODULE_EXPORT const char velmora_photo_module_version[] = VELMORA_VERSION;
+VELMORA_MODULE_EXPORT const char velmora_photo_module_build[] = VELMORA_PHOTO_MODULE_BUILD;
 
-VELMORA_MODULE_EXPORT void velmora_photo_module_load(const Request &request, Reply &reply)
+VELMORA_MODULE_EXPORT void velmora_photo_module_load(const Request &request, Reply &reply) noexcept
 {
-    static const bool setUp = (SetUpPhotoReaders(), true);
-    (void)setUp;
     try {
+        static const bool setUp = (SetUpPhotoReaders(), true);
+        (void)setUp;
         reply.photo = LoadPhotoFromPath(request.path, request.box);
-        return;
     } catch (const EFOpenError &failure) {
-        reply.failure = Failure::OpenError;
-        reply.message = failure.message();
+        fail(reply, Failure::OpenError, failure.what());
     } catch (const EInvalidGraphic &failure) {
-        reply.failure = Failure::InvalidGraphic;
-        reply.message = failure.message();
+        fail(reply, Failure::InvalidGraphic, failure.what());
     } catch (const Exception &failure) {
-        reply.failure = Failure::OtherFailure;
-        reply.message = failure.message();
+        fail(reply, Failure::OtherFailure, failure.what());
     } catch (const std::bad_alloc &) {
-        reply.failure = Failure::OutOfMemory;
+        fail(reply, Failure::OutOfMemory, "");
     } catch (const std::exception &failure) {
-        reply.failure = Failure::Unknown;
-        reply.message = failure.what();
+        fail(reply, Failure::Unknown, failure.what());
     } catch (...) {
-        reply.failure = Failure::Unknown;
+        fail(reply, Failure::Unknown, "");
     }
 }

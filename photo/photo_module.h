@@ -2,8 +2,9 @@
 // libjpeg, libtiff and the five libraries libtiff brings are not mapped before the window shows;
 // the command line, the tests and the fuzz target link the readers directly.
 //
-// The module offers two C symbols: its version (a module of another build is refused) and one
-// entry that loads a photo, handing failures back as values: no exception crosses the boundary.
+// The module offers two C symbols: the build it belongs to (a module of another build is
+// refused: the structs below cross by layout) and one entry that loads a photo, handing failures
+// back as values, so no exception crosses between the two.
 #pragma once
 
 #include "photo_loading.h"
@@ -13,7 +14,7 @@
 namespace velmora::photo_module {
 
 inline constexpr char kFileName[] = "velmora-photo.so";
-inline constexpr char kVersionSymbol[] = "velmora_photo_module_version";
+inline constexpr char kBuildSymbol[] = "velmora_photo_module_build";
 inline constexpr char kLoadSymbol[] = "velmora_photo_module_load";
 
 enum class Failure { None, OpenError, InvalidGraphic, OtherFailure, OutOfMemory, Unknown };
@@ -29,6 +30,8 @@ struct Reply {
     std::string message; // the failure's own words
 };
 
-using LoadEntry = void (*)(const Request &, Reply &);
+extern "C" {
+using LoadEntry = void (*)(const Request &, Reply &) noexcept;
+}
 
 } // namespace velmora::photo_module

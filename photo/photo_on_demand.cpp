@@ -17,7 +17,8 @@ namespace {
 using namespace photo_module;
 
 // Beside the program (a build tree), then where an installation puts it relative to the program
-// (bin -> lib/<arch>/velmora): both are as trusted as the program itself.
+// (bin -> lib/<arch>/velmora). The program's own folder comes first: it is as trusted as the
+// program, where the installed place, seen from a build tree, may be anybody's folder.
 QStringList moduleFiles()
 {
     const QString programDir = QCoreApplication::applicationDirPath();
@@ -30,18 +31,21 @@ LoadEntry loadModule()
     static LoadEntry entry = nullptr;
     if (entry)
         return entry;
-    QString problem = QStringLiteral("not found beside the program nor in ") + QStringLiteral(VELMORA_PHOTO_MODULE_FROM_BINDIR);
+    QString problem = QStringLiteral("%1 is neither beside the program nor in %2")
+                          .arg(QLatin1String(kFileName), QStringLiteral(VELMORA_PHOTO_MODULE_FROM_BINDIR));
     for (const QString &file : moduleFiles()) {
         if (!QFileInfo(file).isFile())
             continue;
         QLibrary library(file); // never unloaded: the entry stays valid
+        // Every symbol bound now: a module missing one fails here, not with the process later.
+        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (!library.load()) {
             problem = library.errorString();
             continue;
         }
-        const auto *version = reinterpret_cast<const char *>(library.resolve(kVersionSymbol));
-        if (!version || std::strcmp(version, VELMORA_VERSION) != 0) {
-            problem = file + QStringLiteral(" belongs to another version");
+        const auto *build = reinterpret_cast<const char *>(library.resolve(kBuildSymbol));
+        if (!build || std::strcmp(build, VELMORA_PHOTO_MODULE_BUILD) != 0) {
+            problem = file + QStringLiteral(" is of another version of Velmora (restart Velmora if it was just updated)");
             continue;
         }
         entry = reinterpret_cast<LoadEntry>(library.resolve(kLoadSymbol));

@@ -1,5 +1,7 @@
 // Velmora: how large a digital photo comes out on paper.
 #include "command_line.h"
+#include "error_box.h"
+#include "first_paint.h"
 #include "main_window.h"
 #include "photo_loading.h"
 #include "pictures.h"
@@ -54,10 +56,14 @@ int main(int argc, char **argv)
     form.setObjectName(QStringLiteral("Form1"));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         form.move(StartPosition(screen->geometry(), form.size()));
-    velmora::SetProgramIconAfterFirstPaint(form);
+    // The icon (~170 KB of pixels for the window manager) and a photo named at start wait for the
+    // first paint; a failed photo's box then stands over the drawn window, icon and all.
+    velmora::AfterFirstPaint(form, velmora::Guarded([&form, fileName = line.fileName] {
+        QApplication::setWindowIcon(velmora::ProgramIcon());
+        if (!fileName.isEmpty())
+            form.LoadPhotoLater(fileName);
+    }));
     form.show();
-    if (!line.fileName.isEmpty())
-        form.LoadPhotoLater(line.fileName); // after show, so a failure's box stands over the window
     app.exec();
     return 0;
 }

@@ -1,10 +1,6 @@
 #include "pictures.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QResource>
-#include <QTimer>
-#include <QWidget>
 
 #include <png.h>
 
@@ -45,40 +41,6 @@ QIcon twoSizes(const char *one, const char *two)
     return icon;
 }
 
-// Sets the icon from the event loop once the window has been painted, so the paint's pixels are
-// flushed to the screen before the icon is made and sent; at the latest after a second, for a
-// window that starts minimised and is not painted.
-class IconAfterPaint : public QObject {
-public:
-    explicit IconAfterPaint(QWidget &window) : QObject(&window)
-    {
-        window.installEventFilter(this);
-        QTimer::singleShot(kLatestMs, this, [this] { setIcon(); });
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(this, [this] { setIcon(); }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    static constexpr int kLatestMs = 1000;
-
-    void setIcon()
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        QApplication::setWindowIcon(ProgramIcon());
-        deleteLater(); // and with it the filter and the timer
-    }
-
-    bool m_done = false;
-};
-
 } // namespace
 
 // Only the drawing the screen needs is read: the window pays for one picture before it shows.
@@ -92,7 +54,5 @@ QPixmap BuiltInPicture(qreal devicePixelRatio)
 }
 
 QIcon ProgramIcon() { return twoSizes(":/velmora/icon.png", ":/velmora/icon@2x.png"); }
-
-void SetProgramIconAfterFirstPaint(QWidget &window) { new IconAfterPaint(window); }
 
 } // namespace velmora

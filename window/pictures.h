@@ -9,16 +9,9 @@
 #include <QIcon>
 #include <QPixmap>
 
-class QWidget;
-
 namespace velmora {
 
 QPixmap BuiltInPicture(qreal devicePixelRatio);
 QIcon ProgramIcon();
-
-// Makes ProgramIcon() the application's icon once `window` has first been painted. Both drawings
-// go to the window manager as ~170 KB of pixels; sent before the window is mapped, they held its
-// first paint back by a tenth of the whole start-up.
-void SetProgramIconAfterFirstPaint(QWidget &window);
 
 } // namespace velmora

@@ -16,11 +16,12 @@ deb=$scratch/velmora_${version}_amd64.deb
 check "cpack makes $(basename "$deb") ($(stat -c %s "$deb") bytes)" 0
 
 root=$scratch/root
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 dpkg-deb -x "$deb" "$root"
 files=(
     usr/bin/velmora
     usr/bin/velmora-cli
-    usr/lib/x86_64-linux-gnu/velmora/velmora-photo.so
+    usr/lib/$multiarch/velmora/velmora-photo.so
     usr/share/applications/io.github.velmora.Velmora.desktop
     usr/share/metainfo/io.github.velmora.Velmora.metainfo.xml
     usr/share/icons/hicolor/48x48/apps/velmora.png
@@ -49,7 +50,7 @@ for program in velmora velmora-cli; do
     check "$program has no library search path of its own" $?
 done
 
-module=$root/usr/lib/x86_64-linux-gnu/velmora/velmora-photo.so
+module=$root/usr/lib/$multiarch/velmora/velmora-photo.so
 info=$(file "$module")
 [[ $info == *"shared object"*", stripped"* ]]; check "the photo module is a stripped shared object" $? "$info"
 # The window maps the image libraries only when it loads its first photo, from the module.

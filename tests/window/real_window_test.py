@@ -139,15 +139,35 @@ def transient_for(d, w):
         return None
 
 
+def screen_colour(d, x, y):
+    """The (red, green, blue) shown at x, y of the screen."""
+    image = d.screen().root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF)
+    blue, green, red = image.data[0], image.data[1], image.data[2]
+    return red, green, blue
+
+
+def wait_colour(d, x, y, want, timeout=5.0):
+    """Whether the screen shows about `want` at x, y within the timeout; the colour last seen."""
+    end = time.monotonic() + timeout
+    while True:
+        got = screen_colour(d, x, y)
+        if all(abs(a - b) <= 8 for a, b in zip(got, want)) or time.monotonic() > end:
+            return all(abs(a - b) <= 8 for a, b in zip(got, want)), got
+        time.sleep(0.05)
+
+
 def photo_from_command_line_loads(d, photos):
-    """velmora FILE with a good photo: the window shows and no error box follows."""
+    """velmora FILE with a good photo: no error box follows, and the photo box shows the photo."""
     good = os.path.join(photos, "good.png")
-    write_png(good, 300, 200)
+    write_png(good, 300, 200)          # every pixel (0x20, 0x80, 0x40)
     proc = start(good)
     w = find_window(d, CAPTION)
     check("window appears for a good photo on the command line", w is not None)
     check("the photo loads: no error box", find_window(d, "Velmora", timeout=3) is None)
     if w is not None:
+        origin = w.translate_coords(d.screen().root, 0, 0)
+        shown, colour = wait_colour(d, -origin.x + 456 + 76, -origin.y + 6 + 75, (0x20, 0x80, 0x40))
+        check("the photo box shows the photo", shown, f"colour {colour}")
         close(d, w)
         code = wait_exit(proc)
         check("closing after loading a photo at start exits 0", code == 0, f"exit code {code}")

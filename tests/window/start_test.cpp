@@ -3,9 +3,8 @@
 #include "command_line.h"
 #include "error_box.h"
 #include "main_window.h"
-#include "pictures.h"
+#include "first_paint.h"
 
-#include <QApplication>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,31 +156,60 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
-    // The icon waits for the first paint; a window that is never painted gets it all the same.
-    void iconFollowsTheFirstPaint_data()
+    // Work after the first paint: not before it, once, and all the same for a window that is never
+    // painted; never for a window already gone.
+    void afterFirstPaint_data()
     {
         QTest::addColumn<bool>("shown");
         QTest::newRow("painted") << true;
         QTest::newRow("never painted") << false;
     }
-    void iconFollowsTheFirstPaint()
+    void afterFirstPaint()
     {
         QFETCH(bool, shown);
-        QApplication::setWindowIcon(QIcon());
         QWidget window;
-        velmora::SetProgramIconAfterFirstPaint(window);
+        int runs = 0;
+        bool paintedBefore = false;
+        struct PaintSeen : QObject {
+            bool *seen;
+            explicit PaintSeen(bool *s) : seen(s) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    *seen = true;
+                return false;
+            }
+        } paintSeen(&paintedBefore);
+        window.installEventFilter(&paintSeen);
+        bool paintedAtRun = false;
+        velmora::AfterFirstPaint(window, [&] {
+            ++runs;
+            paintedAtRun = paintedBefore;
+        });
         QCoreApplication::processEvents();
-        QVERIFY(QApplication::windowIcon().isNull());
+        QCOMPARE(runs, 0);
         if (shown) {
             window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::windowIcon().isNull(), 500);
+            QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 500); // well before the fallback
+            QVERIFY(paintedAtRun);
+            window.update();
         } else {
             QTest::qWait(500);
-            QVERIFY(QApplication::windowIcon().isNull());
-            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::windowIcon().isNull(), 2000);
+            QCOMPARE(runs, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 2000);
         }
-        QCOMPARE(window.windowIcon().availableSizes(), velmora::ProgramIcon().availableSizes());
+        QTest::qWait(1200); // a later paint, the fallback timer: nothing runs again
+        QCOMPARE(runs, 1);
+    }
+    void afterFirstPaintOfAWindowGone()
+    {
+        int runs = 0;
+        {
+            QWidget window;
+            velmora::AfterFirstPaint(window, [&runs] { ++runs; });
+        }
+        QTest::qWait(1200);
+        QCOMPARE(runs, 0);
     }
 };
 
