@@ -1,5 +1,7 @@
 // Photo files: the pixel size a photo prints at, and a picture small enough for the photo box.
-// Uses QtGui only, so the command line reads photos exactly as the window does.
+// Uses QtGui only, so the command line reads photos exactly as the window does. Two libraries
+// offer these functions: velmora::photo holds the readers; velmora::photo_on_demand, the
+// window's, loads the same readers as a module at the first photo (photo_module.h).
 //
 // The format is chosen by the file name's extension, ignoring case; a known extension is
 // trusted whatever the contents. A name without an extension is recognised by its contents.
