@@ -151,8 +151,9 @@ def wait_colour(d, x, y, want, timeout=5.0):
     end = time.monotonic() + timeout
     while True:
         got = screen_colour(d, x, y)
-        if all(abs(a - b) <= 8 for a, b in zip(got, want)) or time.monotonic() > end:
-            return all(abs(a - b) <= 8 for a, b in zip(got, want)), got
+        near = all(abs(a - b) <= 8 for a, b in zip(got, want))
+        if near or time.monotonic() > end:
+            return near, got
         time.sleep(0.05)
 
 
