@@ -17,8 +17,10 @@ QByteArray extensionOf(const QByteArray &path)
 
 } // namespace
 
-LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box)
+LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box, LoadControl *control)
 {
+    if (control && control->stopRequested())
+        throw ELoadStopped();
     detail::SourceFile file(path);
     const QByteArray extension = extensionOf(path);
     picture_formats::Reader read = nullptr;
@@ -31,7 +33,10 @@ LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box)
         if (!read)
             throw EInvalidGraphic("Unknown picture extension");
     }
-    return read(file, box);
+    LoadedPhoto photo = read(file, box);
+    if (control && control->stopRequested())
+        throw ELoadStopped();
+    return photo;
 }
 
 } // namespace velmora

@@ -35,9 +35,9 @@ QSize FitIntoBox(QSize picture, QSize box)
     return QSize(int(w), int(h));
 }
 
-LoadedPhoto LoadPhoto(const QString &fileName, QSize box)
+LoadedPhoto LoadPhoto(const QString &fileName, QSize box, LoadControl *control)
 {
-    return LoadPhotoFromPath(QFile::encodeName(fileName), box);
+    return LoadPhotoFromPath(QFile::encodeName(fileName), box, control);
 }
 
 } // namespace velmora

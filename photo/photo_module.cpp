@@ -29,11 +29,13 @@ VELMORA_MODULE_EXPORT void velmora_photo_module_load(const Request &request, Rep
     try {
         static const bool setUp = (SetUpPhotoReaders(), true);
         (void)setUp;
-        reply.photo = LoadPhotoFromPath(request.path, request.box);
+        reply.photo = LoadPhotoFromPath(request.path, request.box, request.control);
     } catch (const EFOpenError &failure) {
         fail(reply, Failure::OpenError, failure.what());
     } catch (const EInvalidGraphic &failure) {
         fail(reply, Failure::InvalidGraphic, failure.what());
+    } catch (const ELoadStopped &failure) {
+        fail(reply, Failure::Stopped, failure.what());
     } catch (const Exception &failure) {
         fail(reply, Failure::OtherFailure, failure.what());
     } catch (const std::bad_alloc &) {

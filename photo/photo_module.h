@@ -17,11 +17,12 @@ inline constexpr char kFileName[] = "velmora-photo.so";
 inline constexpr char kBuildSymbol[] = "velmora_photo_module_build";
 inline constexpr char kLoadSymbol[] = "velmora_photo_module_load";
 
-enum class Failure { None, OpenError, InvalidGraphic, OtherFailure, OutOfMemory, Unknown };
+enum class Failure { None, OpenError, InvalidGraphic, Stopped, OtherFailure, OutOfMemory, Unknown };
 
 struct Request {
     QByteArray path; // as the system gives it
     QSize box;
+    LoadControl *control = nullptr; // the caller's, called from the module's code
 };
 
 struct Reply {

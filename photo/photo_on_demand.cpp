@@ -58,15 +58,16 @@ LoadEntry loadModule()
 
 } // namespace
 
-LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box)
+LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box, LoadControl *control)
 {
-    const Request request{path, box};
+    const Request request{path, box, control};
     Reply reply;
     loadModule()(request, reply);
     switch (reply.failure) {
     case Failure::None: return std::move(reply.photo);
     case Failure::OpenError: throw EFOpenError(reply.message);
     case Failure::InvalidGraphic: throw EInvalidGraphic(reply.message);
+    case Failure::Stopped: throw ELoadStopped();
     case Failure::OtherFailure: throw Exception(reply.message);
     case Failure::OutOfMemory: throw std::bad_alloc();
     case Failure::Unknown: break;
