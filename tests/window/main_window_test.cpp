@@ -510,10 +510,18 @@ private slots:
         QCOMPARE(pixels(form), QStringLiteral("1536 x 2048"));
         QCOMPARE(shownPicture(form), QSize(112, 150));
 
-        loadThroughDialog(form, m_dir.filePath("missing.jpg"));
+        // The dialog's name is the confirmed choice, kept though its load failed: the next
+        // dialog offers the failed file again, not the last photo that loaded.
+        QStringList selected;
+        const auto offered = [&selected](QFileDialog &dialog) { selected = dialog.selectedFiles(); };
+        loadThroughDialog(form, m_dir.filePath("missing.jpg"), offered);
+        QCOMPARE(selected, QStringList{notes.fileName()});
         QCOMPARE(m_box.count, 2);
         QCOMPARE(m_box.text.section('\n', 0, 0), "Unable to open file \"" + m_dir.filePath("missing.jpg") + "\".");
         QCOMPARE(pixels(form), QStringLiteral("1536 x 2048"));
+        loadThroughDialog(form, QString(), offered);
+        QCOMPARE(selected, QStringList{m_dir.filePath("missing.jpg")});
+        QCOMPARE(m_box.count, 2);
         // The wait cursor of the load is gone before the box asks, and after every load.
         QVERIFY(!m_box.waitCursor);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
