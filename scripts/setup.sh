@@ -10,7 +10,7 @@ packages=(
   libjpeg-turbo-progs
   fonts-liberation fontconfig
   locales
-  xvfb xauth x11-utils xdotool imagemagick python3-xlib
+  xvfb xauth x11-utils xdotool imagemagick python3-xlib netpbm
   clang
   desktop-file-utils appstream shared-mime-info man-db groff-base  # desktop entry, metainfo, man pages
   dpkg-dev fakeroot file lintian binutils                           # the Debian package and its test

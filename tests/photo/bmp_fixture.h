@@ -1,7 +1,8 @@
 // Bitmap files written byte by byte for the BMP reader's tests: any header size, bit depth,
 // row order, bit fields and run-length coding, over a test picture that shows rows, columns,
-// bit order and alpha.
-//   bmpFile({40, 8, 1, {}, false}, 37, 23) -> a 37 x 23 RLE8 bitmap, bottom-up, 256 colours
+// bit order and alpha; a palette as long as the depth allows, or shorter.
+//   bmpFile({40, 8, 1, {}, false}, 37, 23)    -> a 37 x 23 RLE8 bitmap, bottom-up, 256 colours
+//   bmpFile({40, 8, 0, {}, false, 2}, 37, 23) -> 8 bits a pixel, 2 colours declared and used
 #pragma once
 
 #include "photo_test_support.h"
@@ -24,19 +25,23 @@ struct Kind {
     quint32 compression = 0; // 0 plain, 1 RLE8, 2 RLE4, 3 bit fields
     QList<quint32> masks;    // red, green, blue[, alpha] when compression is 3
     bool topDown = false;
+    int colours = 0; // the palette's length, declared in the header; 0: 2^bits, declared as 0
 };
+
+inline int paletteSize(const Kind &kind) { return kind.colours > 0 ? kind.colours : 1 << kind.bits; }
 
 // Small test pictures vary from pixel to pixel; large ones, sampled, are made of flat blocks.
 inline bool g_blocks = false;
 
 // The palette index or the 32-bit ARGB colour of pixel (x, y) of the test picture: bands and
-// diagonals, so that rows, columns and bit order all show; alpha varies too.
-inline quint32 pattern(int x, int y, int bits)
+// diagonals, so that rows, columns and bit order all show; alpha varies too. Indices stay
+// below `colours` when it is given.
+inline quint32 pattern(int x, int y, int bits, int colours = 0)
 {
     const quint32 v = g_blocks ? quint32((x / 100 + y / 100 * 3) * 29 & 0xFF)
                                : quint32((x / 3 + y / 2 + (x * y) % 5) & 0xFF);
     if (bits <= 8)
-        return v % (1u << bits);
+        return v % quint32(colours > 0 ? colours : 1 << bits);
     const quint32 alpha = g_blocks ? 0xFF : quint32(0x40 + (x + y) % 192);
     const quint32 colour = (v * 0x010203u) ^ (g_blocks ? 0 : (quint32(x * 40) << 8) ^ quint32(y * 9));
     return alpha << 24 | (colour & 0xFFFFFF);
@@ -65,7 +70,7 @@ inline QByteArray plainRow(const Kind &kind, int width, int y, const QList<quint
     QByteArray row;
     quint32 bitsHeld = 0, held = 0;
     for (int x = 0; x < width; ++x) {
-        const quint32 p = pattern(x, y, kind.bits);
+        const quint32 p = pattern(x, y, kind.bits, kind.colours);
         if (kind.bits <= 8) {
             held = held << kind.bits | p;
             bitsHeld += quint32(kind.bits);
@@ -90,7 +95,8 @@ inline QByteArray rleRow(const Kind &kind, int width, int y)
 {
     QByteArray row;
     const bool nibbles = kind.bits == 4;
-    auto index = [&](int x) { return char(nibbles ? pattern(x, y, 4) * 0x11 : pattern(x, y, 8)); };
+    auto nibble = [&](int x) { return char(pattern(x, y, 4, kind.colours)); };
+    auto index = [&](int x) { return char(nibbles ? nibble(x) * 0x11 : pattern(x, y, 8, kind.colours)); };
     for (int x = 0; x < width;) {
         int n = 1;
         if (y % 3 == 0 && width - x >= 3) {
@@ -98,7 +104,7 @@ inline QByteArray rleRow(const Kind &kind, int width, int y)
             row += '\0', row += char(n);
             QByteArray literal;
             for (int i = 0; i < n; ++i) {
-                const char v = nibbles ? char(pattern(x + i, y, 4)) : index(x + i);
+                const char v = nibbles ? nibble(x + i) : index(x + i);
                 if (nibbles && i % 2)
                     literal.back() = char(literal.back() | v);
                 else
@@ -129,7 +135,7 @@ inline QByteArray bmpFile(const Kind &kind, int width, int height)
     } else {
         info += le32(quint32(width)) + le32(quint32(kind.topDown ? -height : height)) + le16(1)
                 + le16(quint32(kind.bits)) + le32(kind.compression) + le32(0) + le32(2835) + le32(2835)
-                + le32(0) + le32(0);
+                + le32(quint32(kind.colours)) + le32(0);
         for (int i = 0; kind.compression == 3 && i < kind.masks.size(); ++i)
             info += le32(kind.masks[i]);
         info = info.leftJustified(kind.infoSize, '\0');
@@ -137,7 +143,7 @@ inline QByteArray bmpFile(const Kind &kind, int width, int height)
             info = info.left(40) + le32(kind.masks[0]) + le32(kind.masks[1]) + le32(kind.masks[2]);
     }
     QByteArray palette;
-    for (int i = 0; kind.bits <= 8 && i < (1 << kind.bits); ++i) {
+    for (int i = 0; kind.bits <= 8 && i < paletteSize(kind); ++i) {
         const QRgb c = paletteColour(i);
         palette += char(qBlue(c)), palette += char(qGreen(c)), palette += char(qRed(c));
         if (kind.infoSize != 12)

@@ -35,7 +35,12 @@ class BmpTest : public QObject {
         QImage full;
         QVERIFY2(full.loadFromData(reference.isEmpty() ? bytes : reference, "BMP"), "Qt cannot read the fixture");
         full = premultiplied(full);
-        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("kind.bmp", bytes));
+        velmora::LoadedPhoto photo;
+        try { // a refused file fails its own row, with the reader's words
+            photo = LoadPhoto(m_dir.write("kind.bmp", bytes));
+        } catch (const velmora::Exception &failure) {
+            QFAIL(failure.what());
+        }
         QCOMPARE(photo.pixelSize, full.size());
         const QSize fit = velmora::FitIntoBox(full.size());
         QCOMPARE(photo.picture.size(), fit);
@@ -71,22 +76,27 @@ private slots:
         QTest::addColumn<int>("compression");
         QTest::addColumn<QList<quint32>>("masks");
         QTest::addColumn<bool>("topDown");
+        QTest::addColumn<int>("colours"); // declared in the header; 0: as many as the depth allows
         const QList<quint32> none;
         for (int bits : {1, 4, 8, 16, 24, 32})
-            QTest::newRow(qPrintable(QString("%1 bits").arg(bits))) << 40 << bits << 0 << none << false;
-        QTest::newRow("24 bits top-down") << 40 << 24 << 0 << none << true;
-        QTest::newRow("8 bits top-down") << 40 << 8 << 0 << none << true;
-        QTest::newRow("core header, 24 bits") << 12 << 24 << 0 << none << false;
-        QTest::newRow("core header, 8 bits") << 12 << 8 << 0 << none << false;
-        QTest::newRow("16 bits 5-6-5 fields") << 40 << 16 << 3 << QList<quint32>{0xF800, 0x7E0, 0x1F} << false;
-        QTest::newRow("16 bits fields, V3") << 52 << 16 << 3 << QList<quint32>{0x7C00, 0x3E0, 0x1F} << false;
-        QTest::newRow("32 bits fields, V3") << 56 << 32 << 3 << QList<quint32>{0xFF00, 0xFF0000, 0xFF000000, 0} << false;
-        QTest::newRow("32 bits, V4") << 108 << 32 << 0 << none << false;
-        QTest::newRow("32 bits alpha, V5") << 124 << 32 << 3 << QList<quint32>{0xFF0000, 0xFF00, 0xFF, 0xFF000000} << false;
-        QTest::newRow("32 bits alpha, V4 top-down") << 108 << 32 << 3 << QList<quint32>{0xFF0000, 0xFF00, 0xFF, 0xFF000000} << true;
-        QTest::newRow("RLE8") << 40 << 8 << 1 << none << false;
-        QTest::newRow("RLE4") << 40 << 4 << 2 << none << false;
-        QTest::newRow("RLE8, V5") << 124 << 8 << 1 << none << false;
+            QTest::newRow(qPrintable(QString("%1 bits").arg(bits))) << 40 << bits << 0 << none << false << 0;
+        QTest::newRow("24 bits top-down") << 40 << 24 << 0 << none << true << 0;
+        QTest::newRow("8 bits top-down") << 40 << 8 << 0 << none << true << 0;
+        QTest::newRow("core header, 24 bits") << 12 << 24 << 0 << none << false << 0;
+        QTest::newRow("core header, 8 bits") << 12 << 8 << 0 << none << false << 0;
+        QTest::newRow("16 bits 5-6-5 fields") << 40 << 16 << 3 << QList<quint32>{0xF800, 0x7E0, 0x1F} << false << 0;
+        QTest::newRow("16 bits fields, V3") << 52 << 16 << 3 << QList<quint32>{0x7C00, 0x3E0, 0x1F} << false << 0;
+        QTest::newRow("32 bits fields, V3") << 56 << 32 << 3 << QList<quint32>{0xFF00, 0xFF0000, 0xFF000000, 0} << false << 0;
+        QTest::newRow("32 bits, V4") << 108 << 32 << 0 << none << false << 0;
+        QTest::newRow("32 bits alpha, V5") << 124 << 32 << 3 << QList<quint32>{0xFF0000, 0xFF00, 0xFF, 0xFF000000} << false << 0;
+        QTest::newRow("32 bits alpha, V4 top-down") << 108 << 32 << 3 << QList<quint32>{0xFF0000, 0xFF00, 0xFF, 0xFF000000} << true << 0;
+        QTest::newRow("RLE8") << 40 << 8 << 1 << none << false << 0;
+        QTest::newRow("RLE4") << 40 << 4 << 2 << none << false << 0;
+        QTest::newRow("RLE8, V5") << 124 << 8 << 1 << none << false << 0;
+        // Palettes shorter than the depth allows: the pixels start right after the declared colours.
+        QTest::newRow("8 bits, 2 colours") << 40 << 8 << 0 << none << false << 2;
+        QTest::newRow("4 bits, 5 colours") << 40 << 4 << 0 << none << false << 5;
+        QTest::newRow("RLE8, 2 colours, V5") << 124 << 8 << 1 << none << false << 2;
     }
 
     void everyKindMatchesQt()
@@ -96,7 +106,8 @@ private slots:
         QFETCH(int, compression);
         QFETCH(QList<quint32>, masks);
         QFETCH(bool, topDown);
-        const Kind kind{infoSize, bits, quint32(compression), masks, topDown};
+        QFETCH(int, colours);
+        const Kind kind{infoSize, bits, quint32(compression), masks, topDown, colours};
         // Qt reads no 52- or 56-byte headers: its reference is the same pixels under a V4 header.
         Kind reference = kind;
         reference.infoSize = infoSize == 52 || infoSize == 56 ? 108 : infoSize;
@@ -105,6 +116,8 @@ private slots:
         for (QSize size : {QSize(37, 23), QSize(1203, 947)}) { // every pixel; sampled, most rows skipped
             const QByteArray bytes = bmpFile(kind, size.width(), size.height());
             compareWithQt(bytes, bmpFile(reference, size.width(), size.height()), tolerance);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 

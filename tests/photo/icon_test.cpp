@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <utility>
+#include <vector>
+
 using velmora::LoadPhoto;
 using namespace photo_test;
 
@@ -58,7 +61,38 @@ private slots:
         QVERIFY(m_dir.isValid());
     }
 
-    void nearestThirtyTwoFirstOfEquals_data()
+    // Directories of PNG entries, each its own colour: the entry nearest 32 is decoded.
+    void nearestThirtyTwo_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<char>("type");
+        QTest::addColumn<QList<int>>("sides"); // in directory order; 256 is written as 0
+        QTest::addColumn<int>("chosen");       // the index of the entry that is shown
+        for (auto [extension, type] : {std::pair("ico", char(1)), std::pair("cur", char(2))}) {
+            // 24 and 40 are equally near 32: the first of them wins.
+            QTest::addRow("%s: first of equals", extension) << extension << type << QList<int>{256, 16, 24, 48, 40} << 2;
+            // 0 stands for 256, not 0: 64 is nearer than it, though 32 away.
+            QTest::addRow("%s: 256 before 64", extension) << extension << type << QList<int>{256, 64} << 1;
+        }
+    }
+
+    void nearestThirtyTwo()
+    {
+        QFETCH(QString, extension);
+        QFETCH(char, type);
+        QFETCH(QList<int>, sides);
+        QFETCH(int, chosen);
+        const QColor colours[] = {Qt::red, Qt::green, Qt::gray, Qt::blue, Qt::yellow};
+        std::vector<IconImage> images;
+        for (qsizetype i = 0; i < sides.size(); ++i)
+            images.push_back({sides[i], pngOf(sides[i], colours[i])});
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("sizes." + extension, makeIco(images, type)));
+        QCOMPARE(photo.pixelSize, QSize(sides[chosen], sides[chosen]));
+        QCOMPARE(photo.picture.pixelColor(8, 8), colours[chosen]);
+    }
+
+    // A bitmap entry (as Qt writes icons) nearer than the PNG ones.
+    void bitmapEntry_data()
     {
         QTest::addColumn<QString>("extension");
         QTest::addColumn<char>("type");
@@ -66,18 +100,10 @@ private slots:
         QTest::newRow("cur") << "cur" << char(2);
     }
 
-    void nearestThirtyTwoFirstOfEquals()
+    void bitmapEntry()
     {
         QFETCH(QString, extension);
         QFETCH(char, type);
-        // 24 and 40 are equally near 32: the first of them wins.
-        const QByteArray ico = makeIco({{256, pngOf(256, Qt::red)}, {16, pngOf(16, Qt::green)},
-                                        {24, pngOf(24, Qt::gray)}, {48, pngOf(48, Qt::green)},
-                                        {40, pngOf(40, Qt::blue)}}, type);
-        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("sizes." + extension, ico));
-        QCOMPARE(photo.pixelSize, QSize(24, 24));
-        QCOMPARE(photo.picture.pixelColor(8, 8), QColor(Qt::gray));
-        // A bitmap entry (as Qt writes icons) nearer than the PNG ones.
         const QByteArray bitmap = encoded(QImage(30, 30, QImage::Format_ARGB32).convertToFormat(QImage::Format_RGB32), "ico").mid(22);
         const QByteArray mixed = makeIco({{256, pngOf(256, Qt::red)}, {30, bitmap}}, type);
         QCOMPARE(LoadPhoto(m_dir.write("mixed." + extension, mixed)).pixelSize, QSize(30, 30));

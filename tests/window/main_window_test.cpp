@@ -358,22 +358,31 @@ private slots:
     void failingCalculateKeepsTheResults_data()
     {
         QTest::addColumn<QString>("dpi");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "" << "\"\" is an invalid float.";
-        QTest::newRow("letters") << "abc" << "\"abc\" is an invalid float.";
-        QTest::newRow("zero") << "0" << "Division by zero.";
-        QTest::newRow("huge") << "1e400" << "Floating point overflow.";
+        QTest::newRow("empty") << "" << "4000" << "1536" << "\"\" is an invalid float.";
+        QTest::newRow("letters") << "abc" << "4000" << "1536" << "\"abc\" is an invalid float.";
+        QTest::newRow("zero") << "0" << "4000" << "1536" << "Division by zero.";
+        QTest::newRow("huge") << "1e400" << "4000" << "1536" << "Floating point overflow.";
+        // The texts are read dpi, width, height: the first bad one is named.
+        QTest::newRow("height") << "300" << "4000" << "1536px" << "\"1536px\" is an invalid float.";
+        QTest::newRow("width and height") << "300" << "4000px" << "1536px" << "\"4000px\" is an invalid float.";
+        QTest::newRow("all three") << "dpi" << "4000px" << "1536px" << "\"dpi\" is an invalid float.";
     }
 
     void failingCalculateKeepsTheResults()
     {
         QFETCH(QString, dpi);
+        QFETCH(QString, width);
+        QFETCH(QString, height);
         QFETCH(QString, message);
         TForm1 form(kPoint);
         QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
         const QString before = child<QLineEdit>(form, "Edit5")->text();
         child<QLineEdit>(form, "Edit1")->setText(dpi);
-        child<QLineEdit>(form, "Edit2")->setText(QStringLiteral("4000"));
+        child<QLineEdit>(form, "Edit2")->setText(width);
+        child<QLineEdit>(form, "Edit3")->setText(height);
         QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
 
         QCOMPARE(m_box.count, 1);
@@ -384,12 +393,15 @@ private slots:
         QCOMPARE(m_box.defaultButton, QStringLiteral("OK"));
         // Nothing the user typed is lost, and no result moved.
         QCOMPARE(child<QLineEdit>(form, "Edit1")->text(), dpi);
-        QCOMPARE(child<QLineEdit>(form, "Edit2")->text(), QStringLiteral("4000"));
+        QCOMPARE(child<QLineEdit>(form, "Edit2")->text(), width);
+        QCOMPARE(child<QLineEdit>(form, "Edit3")->text(), height);
         QCOMPARE(child<QLineEdit>(form, "Edit5")->text(), before);
         QCOMPARE(child<QLabel>(form, "Label6")->text(), QStringLiteral("  Мегапиксели: 3.145728"));
 
         // After OK the window goes on working.
         child<QLineEdit>(form, "Edit1")->setText(QStringLiteral("300"));
+        child<QLineEdit>(form, "Edit2")->setText(QStringLiteral("4000"));
+        child<QLineEdit>(form, "Edit3")->setText(QStringLiteral("1536"));
         QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
         QCOMPARE(m_box.count, 1);
         QCOMPARE(child<QLabel>(form, "Label6")->text(), QStringLiteral("  Мегапиксели: 6.144"));
@@ -510,10 +522,18 @@ private slots:
         QCOMPARE(pixels(form), QStringLiteral("1536 x 2048"));
         QCOMPARE(shownPicture(form), QSize(112, 150));
 
-        loadThroughDialog(form, m_dir.filePath("missing.jpg"));
+        // The dialog's name is the confirmed choice, kept though its load failed: the next
+        // dialog offers the failed file again, not the last photo that loaded.
+        QStringList selected;
+        const auto offered = [&selected](QFileDialog &dialog) { selected = dialog.selectedFiles(); };
+        loadThroughDialog(form, m_dir.filePath("missing.jpg"), offered);
+        QCOMPARE(selected, QStringList{notes.fileName()});
         QCOMPARE(m_box.count, 2);
         QCOMPARE(m_box.text.section('\n', 0, 0), "Unable to open file \"" + m_dir.filePath("missing.jpg") + "\".");
         QCOMPARE(pixels(form), QStringLiteral("1536 x 2048"));
+        loadThroughDialog(form, QString(), offered);
+        QCOMPARE(selected, QStringList{m_dir.filePath("missing.jpg")});
+        QCOMPARE(m_box.count, 2);
         // The wait cursor of the load is gone before the box asks, and after every load.
         QVERIFY(!m_box.waitCursor);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
