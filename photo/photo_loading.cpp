@@ -1,7 +1,9 @@
+// A load: the file opened, its format chosen by the table, and the driver run on its reader.
 #include "photo_loading.h"
 
-#include "picture_formats.h"
-#include "source_file.h"
+#include "core/driver.h"
+#include "core/source_file.h"
+#include "format_table.h"
 
 namespace velmora {
 
@@ -15,28 +17,27 @@ QByteArray extensionOf(const QByteArray &path)
     return dot > name ? path.mid(dot + 1) : QByteArray();
 }
 
+const photo::Format &formatOf(const photo::SourceFile &file, const QByteArray &extension)
+{
+    if (!extension.isEmpty()) {
+        if (const photo::Format *format = photo::FormatForExtension(extension))
+            return *format;
+        throw EInvalidGraphic("Unknown picture extension");
+    }
+    const QByteArray head = file.head(photo::kHeadBytes);
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(head.constData());
+    if (const photo::Format *format = photo::FormatForContents(photo::ByteView(bytes, size_t(head.size()))))
+        return *format;
+    throw EInvalidGraphic("Unknown picture format");
+}
+
 } // namespace
 
 LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box, LoadControl *control)
 {
-    if (control && control->stopRequested())
-        throw ELoadStopped();
-    detail::SourceFile file(path);
-    const QByteArray extension = extensionOf(path);
-    picture_formats::Reader read = nullptr;
-    if (extension.isEmpty()) {
-        read = picture_formats::ReaderForContents(file.head(16));
-        if (!read)
-            throw EInvalidGraphic("Unknown picture format");
-    } else {
-        read = picture_formats::ReaderForExtension(extension);
-        if (!read)
-            throw EInvalidGraphic("Unknown picture extension");
-    }
-    LoadedPhoto photo = read(file, box);
-    if (control && control->stopRequested())
-        throw ELoadStopped();
-    return photo;
+    const photo::SourceFile file(path);
+    const std::unique_ptr<photo::Reader> reader = formatOf(file, extensionOf(path)).open(file);
+    return photo::Drive(*reader, box, control);
 }
 
 } // namespace velmora

@@ -4,6 +4,8 @@
 #include "bmp_fixture.h"
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "bmp/bmp_failures.h"
+#include "core/failure.h"
 
 #include <QFile>
 #include <QImage>
@@ -182,24 +184,24 @@ private slots:
         const QByteArray good = bmpFile(plain, 64, 48);
         auto withInfo = [&](int at, quint32 value) { QByteArray b = good; b.replace(at, 4, le32(value)); return b; };
         QTest::newRow("100000 x 100000") << withInfo(18, 100000).replace(22, 4, le32(100000))
-                                         << "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)";
-        QTest::newRow("30000 x 30000, a few bytes") << withInfo(18, 30000).replace(22, 4, le32(30000)) << "BMP pixel data is cut short";
-        QTest::newRow("truncated") << good.left(good.size() - 200) << "BMP pixel data is cut short";
+                                         << tooLarge(100000, 100000);
+        QTest::newRow("30000 x 30000, a few bytes") << withInfo(18, 30000).replace(22, 4, le32(30000)) << named(bmp::kCutShort);
+        QTest::newRow("truncated") << good.left(good.size() - 200) << named(bmp::kCutShort);
         QTest::newRow("offset past the end") << withInfo(10, 4000000000u) << "BMP pixel data starts past the end of the file";
         const QByteArray eight = bmpFile({40, 8, 0, {}, false}, 64, 48);
-        QTest::newRow("huge palette") << QByteArray(eight).replace(46, 4, le32(0xFFFFFFFFu)) << "BMP palette is too large";
-        QTest::newRow("palette cut short") << eight.left(200) << "BMP palette is cut short";
+        QTest::newRow("huge palette") << QByteArray(eight).replace(46, 4, le32(0xFFFFFFFFu)) << named(bmp::kPaletteTooLarge);
+        QTest::newRow("palette cut short") << eight.left(200) << named(bmp::kPaletteCut);
         QTest::newRow("zero width") << withInfo(18, 0) << "Image has no pixels";
-        QTest::newRow("header size") << withInfo(14, 41) << "Unsupported BMP header size";
-        QTest::newRow("JPEG inside") << withInfo(30, 4) << "Unsupported BMP bit depth or compression";
-        QTest::newRow("a GIF") << QByteArray("GIF89a\1\0\1\0\0\0\0;") << "Not a BMP file";
+        QTest::newRow("header size") << withInfo(14, 41) << named(bmp::kHeaderSize);
+        QTest::newRow("JPEG inside") << withInfo(30, 4) << named(bmp::kUnsupported);
+        QTest::newRow("a GIF") << QByteArray("GIF89a\1\0\1\0\0\0\0;") << named(bmp::kNotBmp);
         QByteArray rle = bmpFile({40, 8, 1, {}, false}, 2000, 2000);
-        QTest::newRow("RLE cut short") << rle.left(rle.size() - 300) << "BMP pixel data is cut short";
+        QTest::newRow("RLE cut short") << rle.left(rle.size() - 300) << named(bmp::kCutShort);
         QByteArray eols = bmpFile({40, 8, 1, {}, false}, 1, 1).left(14 + 40 + 1024);
         eols.replace(18, 8, le32(30000) + le32(30000));
         for (int i = 0; i < 20000; ++i)
             eols += QByteArray("\0\x02\x01\x01", 4);
-        QTest::newRow("RLE of deltas, no end") << eols << "BMP pixel data is cut short";
+        QTest::newRow("RLE of deltas, no end") << eols << named(bmp::kCutShort);
     }
 
     void hostileFilesFailAtOnce()

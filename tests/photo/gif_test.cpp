@@ -2,6 +2,7 @@
 // The GIFs are made here byte by byte, so any screen and any first image can be claimed.
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "gif/gif_failures.h"
 
 #include <QTest>
 
@@ -99,17 +100,17 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("huge first image on a 1 x 1 screen")
             << "huge.gif" << makeGif(QSize(1, 1), QRect(0, 0, 16384, 16384), 4)
-            << "Damaged GIF file: its first image lies outside the logical screen";
+            << named(gif::kOutsideScreen);
         QTest::newRow("first image past the screen's edge")
             << "edge.gif" << makeGif(QSize(100, 100), QRect(60, 0, 50, 50))
-            << "Damaged GIF file: its first image lies outside the logical screen";
+            << named(gif::kOutsideScreen);
         QTest::newRow("0 x 0 first image") << "empty.gif" << makeGif(QSize(10, 10), QRect(0, 0, 0, 0), 0)
-                                           << "Damaged GIF file: its first image is empty";
+                                           << named(gif::kEmptyImage);
         const QByteArray good = makeGif(QSize(200, 100), QRect(0, 0, 200, 100));
         QTest::newRow("truncated") << "cut.gif" << good.left(good.size() / 2)
-                                   << "Damaged GIF file: the file ends inside a block";
+                                   << named(gif::kBlockEnds);
         QTest::newRow("GIF90a named .gif") << "new.gif" << makeGif(QSize(20, 10), QRect(0, 0, 20, 10), 200, "GIF90a")
-                                           << "Not a GIF file";
+                                           << named(gif::kNotGif);
         QTest::newRow("GIF90a without a name") << "new" << makeGif(QSize(20, 10), QRect(0, 0, 20, 10), 200, "GIF90a")
                                                << "Unknown picture format";
         QTest::newRow("GIF87a without a name is a GIF") << "old" << makeGif(QSize(20, 10), QRect(0, 0, 20, 10), 200, "GIF87a")

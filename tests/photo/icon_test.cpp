@@ -2,6 +2,9 @@
 // decoded. Icon files are put together here from PNG and bitmap images Qt writes.
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "core/failure.h"
+#include "icon/icon_failures.h"
+#include "png/png_failures.h"
 
 #include <QTest>
 
@@ -115,15 +118,15 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray png = pngOf(32, Qt::blue);
         QTest::newRow("past the end") << makeIco({{256, pngOf(256, Qt::red)}, {32, png, 100000}})
-                                      << "Damaged icon file: its image lies past the end of the file";
+                                      << named(icon::kPastEnd);
         QByteArray damaged = png;
         damaged[png.indexOf("IDAT") + 6] = char(~damaged[png.indexOf("IDAT") + 6]);
         QTest::newRow("damaged PNG") << makeIco({{256, pngOf(256, Qt::red)}, {32, damaged}}) << "IDAT: invalid stored block lengths";
         QTest::newRow("cut-short PNG") << makeIco({{256, pngOf(256, Qt::red)}, {32, png.left(png.size() - 20)}})
-                                       << "Read Error";
+                                       << named(png::kEndsEarly);
         QTest::newRow("damaged bitmap") << makeIco({{256, pngOf(256, Qt::red)}, {32, QByteArray(40, '\x7F')}})
-                                        << "Image too large: 2139062143 x 1069531071 pixels (at most 1000 megapixels)";
-        QTest::newRow("no entries") << makeIco({}) << "Damaged icon file: it holds no image";
+                                        << tooLarge(2139062143, 1069531071);
+        QTest::newRow("no entries") << makeIco({}) << named(icon::kNoImage);
     }
 
     void chosenEntryFailureIsTheLoadsFailure()
@@ -158,7 +161,7 @@ private slots:
         QCOMPARE(photo.picture.pixelColor(16, 16), QColor(Qt::blue));
         // The chosen element cut short by the file's end fails; the 128 one is not shown instead.
         QCOMPARE(failureOf(m_dir.write("cut.icns", icns.left(icns.indexOf("icp5") + 40))),
-                 "Damaged icon file: its image lies past the end of the file");
+                 named(icon::kPastEnd));
         // An icon Qt writes (its own element types) loads at its size.
         QImage image(64, 64, QImage::Format_ARGB32);
         image.fill(Qt::yellow);

@@ -3,6 +3,8 @@
 #include "jpeg_fixtures.h"
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "core/failure.h"
+#include "jpeg/jpeg_failures.h"
 
 #include <QImageReader>
 #include <QTest>
@@ -204,9 +206,9 @@ private slots:
             fixtures::claimSize(segments, width, height);
             return fixtures::joined(segments);
         };
-        const QString segmentEnds = QStringLiteral("Corrupt JPEG data: premature end of data segment");
+        const QString segmentEnds = named(jpeg::kSegmentEnds);
         QTest::newRow("65500 square, one empty scan") << emptyScan(progressive, 65500, 65500)
-                                                      << "Image too large: 65500 x 65500 pixels (at most 1000 megapixels)";
+                                                      << tooLarge(65500, 65500);
         QTest::newRow("30000 square, one empty scan") << emptyScan(progressive, 30000, 30000) << segmentEnds;
         QTest::newRow("baseline 30000 square, one empty scan") << emptyScan(baseline, 30000, 30000) << segmentEnds;
         const QByteArray cmyk = make(Maker::Tool, small, "convert", {"in.png", "-colorspace", "CMYK", "-interlace", "Plane", "out.jpg"});
@@ -214,8 +216,8 @@ private slots:
         const QByteArray big = fixtures::encodeWithQt(fixtures::quadrants(QSize(2400, 1600)), true);
         const QByteArray bigBaseline = fixtures::encodeWithQt(fixtures::quadrants(QSize(2400, 1600)), false);
         QTest::newRow("progressive cut in its first scan") << big.left(big.indexOf("\xFF\xDA") + 300)
-                                                           << "Premature end of JPEG file";
-        QTest::newRow("baseline cut") << bigBaseline.left(bigBaseline.size() / 2) << "Premature end of JPEG file";
+                                                           << named(jpeg::kFileEnds);
+        QTest::newRow("baseline cut") << bigBaseline.left(bigBaseline.size() / 2) << named(jpeg::kFileEnds);
         // The frame names quantisation table 0x21 for its first component; libjpeg only checks that
         // when the component's scan starts, so the DC reader must check it itself.
         QList<fixtures::Segment> badTable = fixtures::segmentsOf(big);

@@ -1,5 +1,9 @@
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "bmp/bmp_failures.h"
+#include "core/failure.h"
+#include "pnm/pnm_failures.h"
+#include "xpm/xpm_failures.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,10 +91,10 @@ private slots:
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("message"); // the reader's words where they are ours; else any
         const QString anyMessage;
-        QTest::newRow("bmp") << "bmp" << "Not a BMP file";
-        QTest::newRow("xpm") << "xpm" << "XPM values line is missing or damaged";
+        QTest::newRow("bmp") << "bmp" << named(bmp::kNotBmp);
+        QTest::newRow("xpm") << "xpm" << named(xpm::kNoValues);
         for (const char *ext : {"pbm", "pgm", "ppm"})
-            QTest::newRow(ext) << ext << "Not a PNM file";
+            QTest::newRow(ext) << ext << named(pnm::kNotPnm);
         for (const char *ext : {"png", "ico", "icns", "cur", "jpeg", "jpg", "jpe", "jfif", "tif", "tiff", "gif"})
             QTest::newRow(ext) << ext << anyMessage;
     }
@@ -131,12 +135,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("values");
         QTest::addColumn<QString>("message");
-        QTest::newRow("30000 x 30000") << QByteArray("30000 30000 2 1") << "XPM pixel data is cut short";
-        QTest::newRow("two characters a pixel") << QByteArray("16 16 2 2") << "XPM pixel data is cut short";
+        QTest::newRow("30000 x 30000") << QByteArray("30000 30000 2 1") << named(xpm::kCutShort);
+        QTest::newRow("two characters a pixel") << QByteArray("16 16 2 2") << named(xpm::kCutShort);
         QTest::newRow("100000 x 100000") << QByteArray("100000 100000 2 1")
-                                         << "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)";
-        QTest::newRow("a million colours") << QByteArray("4 4 1000000 1") << "XPM pixel data is cut short";
-        QTest::newRow("no values") << QByteArray("four by four") << "XPM values line is missing or damaged";
+                                         << tooLarge(100000, 100000);
+        QTest::newRow("a million colours") << QByteArray("4 4 1000000 1") << named(xpm::kCutShort);
+        QTest::newRow("no values") << QByteArray("four by four") << named(xpm::kNoValues);
         QTest::newRow("fits") << QByteArray("8 8 2 1") << QString();
     }
 

@@ -6,10 +6,14 @@
 //   le32(0x01020304) -> "\x04\x03\x02\x01"        be32(0x01020304) -> "\x01\x02\x03\x04"
 //   colourDistance(QColor(10, 20, 30), QColor(13, 20, 25)) -> 5
 //   standardErrorOf([] { std::fputs("x", stderr); }) -> "x"
+//   named(bmp::kCutShort) -> "BMP pixel data is cut short": a failure's words from its name
+//   tooLarge(100000, 100000) -> "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)"
 // A fixture that cannot be made ends the program (qFatal): without it there is nothing to test.
 #pragma once
 
 #include "photo_loading.h"
+#include "core/failure.h"
+#include "core/limits.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -26,7 +30,39 @@
 
 #include <unistd.h>
 
+// Each format's failure texts by the format's short name: bmp::kCutShort.
+namespace velmora::photo::bmp {}
+namespace velmora::photo::gif {}
+namespace velmora::photo::icon {}
+namespace velmora::photo::jpeg {}
+namespace velmora::photo::png {}
+namespace velmora::photo::pnm {}
+namespace velmora::photo::tiff {}
+namespace velmora::photo::xpm {}
+namespace bmp = velmora::photo::bmp;
+namespace gif = velmora::photo::gif;
+namespace icon = velmora::photo::icon;
+namespace jpeg = velmora::photo::jpeg;
+namespace png = velmora::photo::png;
+namespace pnm = velmora::photo::pnm;
+namespace tiff = velmora::photo::tiff;
+namespace xpm = velmora::photo::xpm;
+
 namespace photo_test {
+
+// The words a load fails with, from the failure's name and the values it is given.
+inline QString named(velmora::photo::FailureText failure, std::initializer_list<std::string_view> values = {})
+{
+    return QString::fromStdString(velmora::photo::Text(failure, values));
+}
+
+// The size bound's failure for a claimed size.
+inline QString tooLarge(qint64 width, qint64 height)
+{
+    return named(velmora::photo::kTooLarge, {std::to_string(width), std::to_string(height),
+                                             std::to_string(velmora::photo::limits::kMaxPixels / 1'000'000)});
+}
+
 
 // Writes `bytes` to `path`; the path.
 inline QString writeFile(const QString &path, const QByteArray &bytes)

@@ -2,6 +2,8 @@
 // and the files it must refuse. The PNGs are made here byte by byte, so every kind exists.
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "core/failure.h"
+#include "png/png_failures.h"
 
 #include <QImageReader>
 #include <QTest>
@@ -206,8 +208,8 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray good = makePng(Kind{2, 8, false}, QSize(300, 200), false);
         const QByteArray ihdr = good.left(33);
-        QTest::newRow("truncated") << good.left(good.size() / 3) << "Read Error";
-        QTest::newRow("cut after the header") << ihdr << "Read Error";
+        QTest::newRow("truncated") << good.left(good.size() / 3) << named(png::kEndsEarly);
+        QTest::newRow("cut after the header") << ihdr << named(png::kEndsEarly);
         QByteArray badCrc = good;
         const qsizetype idat = good.indexOf("IDAT");
         const qsizetype idatEnd = idat + 4 + qsizetype(quint32(quint8(good[idat - 1])) | quint32(quint8(good[idat - 2])) << 8
@@ -219,7 +221,7 @@ private slots:
         QTest::newRow("not a PNG") << noPng << "Not a PNG file";
         const QByteArray huge = be32(100000) + be32(100000) + QByteArray("\x08\x02\0\0\0", 5);
         QTest::newRow("huge IHDR") << good.left(8) + pngChunk("IHDR", huge) + good.mid(33)
-                                   << "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)";
+                                   << tooLarge(100000, 100000);
         // 900 megapixels claimed, a few bytes of data: ends at the data's end, nothing padded.
         const QByteArray big = be32(30000) + be32(30000) + QByteArray("\x08\x02\0\0\0", 5);
         const QByteArray tenRows = pngChunk("IDAT", qCompress(QByteArray(10 * 90001, '\0')).mid(4));

@@ -3,6 +3,8 @@
 // that must fail at once.
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "core/failure.h"
+#include "pnm/pnm_failures.h"
 
 #include <QImage>
 #include <QTest>
@@ -162,20 +164,20 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray p6 = pnmFile({6, 255, false}, 64, 48).bytes;
         const QByteArray p3 = pnmFile({3, 65535, false}, 64, 48).bytes;
-        QTest::newRow("binary cut short") << p6.left(p6.size() - 10) << "PNM pixel data is cut short";
-        QTest::newRow("plain cut short") << p3.left(p3.size() / 2) << "PNM pixel data is cut short";
+        QTest::newRow("binary cut short") << p6.left(p6.size() - 10) << named(pnm::kCutShort);
+        QTest::newRow("plain cut short") << p3.left(p3.size() / 2) << named(pnm::kCutShort);
         QTest::newRow("maximum 0") << QByteArray("P5 4 4 0\n") + QByteArray(16, '\0') << "PNM maximum value is out of range (1 to 65535)";
         QTest::newRow("maximum 65536") << QByteArray("P2 1 1 65536\n5\n") << "PNM maximum value is out of range (1 to 65535)";
         QTest::newRow("100000 x 100000") << QByteArray("P5 100000 100000 255\n\1\2\3")
-                                         << "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)";
-        QTest::newRow("30000 x 30000 binary") << QByteArray("P6 30000 30000 65535\n\1\2\3") << "PNM pixel data is cut short";
-        QTest::newRow("30000 x 30000 plain") << QByteArray("P1 30000 30000\n0101") << "PNM pixel data is cut short";
-        QTest::newRow("a digit that is no bit") << QByteArray("P1 2 2 0120") << "PNM pixel data is damaged";
-        QTest::newRow("letters for samples") << QByteArray("P2 2 1 255 12 ab") << "PNM pixel data is damaged";
-        QTest::newRow("no height") << QByteArray("P5 12 ") << "PNM header is damaged";
+                                         << tooLarge(100000, 100000);
+        QTest::newRow("30000 x 30000 binary") << QByteArray("P6 30000 30000 65535\n\1\2\3") << named(pnm::kCutShort);
+        QTest::newRow("30000 x 30000 plain") << QByteArray("P1 30000 30000\n0101") << named(pnm::kCutShort);
+        QTest::newRow("a digit that is no bit") << QByteArray("P1 2 2 0120") << named(pnm::kDamaged);
+        QTest::newRow("letters for samples") << QByteArray("P2 2 1 255 12 ab") << named(pnm::kDamaged);
+        QTest::newRow("no height") << QByteArray("P5 12 ") << named(pnm::kHeaderDamaged);
         QTest::newRow("no pixels") << QByteArray("P5 0 12 255\n") << "Image has no pixels";
-        QTest::newRow("not a PNM file") << QByteArray("P7 2 2 255\n") << "Not a PNM file";
-        QTest::newRow("a GIF") << QByteArray("GIF89a\1\0\1\0\0\0\0;") << "Not a PNM file";
+        QTest::newRow("not a PNM file") << QByteArray("P7 2 2 255\n") << named(pnm::kNotPnm);
+        QTest::newRow("a GIF") << QByteArray("GIF89a\1\0\1\0\0\0\0;") << named(pnm::kNotPnm);
     }
 
     void damagedFilesFailAtOnce()

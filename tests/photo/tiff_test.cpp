@@ -3,6 +3,7 @@
 // the turn are right; and small hostile files that must end promptly with their message.
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "core/failure.h"
 #include "tiff_fixtures.h"
 
 #include <QTest>
@@ -168,11 +169,11 @@ void TiffTest::hostileFilesEndWithTheirMessage_data()
     QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     QTest::newRow("a PNG named .tif") << png << "Not a TIFF or MDI file, bad magic number 20617 (0x5089)" << QSize();
     QTest::newRow("width 2 x 10^9") << handMade(grayPage(2'000'000'000, 1, 8, 4))
-                                    << "Image too large: 2000000000 x 1 pixels (at most 1000 megapixels)" << QSize();
+                                    << tooLarge(2000000000, 1) << QSize();
     QTest::newRow("width 4 x 10^8") << handMade(grayPage(400'000'000, 2, 8, 4))
-                                    << "Image too large: 400000000 x 2 pixels (at most 1000 megapixels)" << QSize();
+                                    << tooLarge(400000000, 2) << QSize();
     QTest::newRow("100000 x 100000, deflate") << handMade(grayPage(100'000, 100'000, 8, 4))
-                                              << "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)" << QSize();
+                                              << tooLarge(100000, 100000) << QSize();
     // Pages that name an earlier one as the next: the walk ends at the loop, the pages before it count.
     QTest::newRow("a page naming itself next") << handMade(grayPage(1, 1, 8, 1), 8) << "" << QSize(1, 1);
     QByteArray twoLoop = handMade(grayPage(1, 1, 8, 1), 0);

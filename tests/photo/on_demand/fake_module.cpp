@@ -1,6 +1,6 @@
 // A stand-in for the photo module: it answers each file name with the failure the name asks for,
 // so the window's side can be seen turning every kind back into its own exception.
-#include "photo_module.h"
+#include "module/photo_module.h"
 
 using namespace velmora::photo_module;
 

@@ -1,0 +1,41 @@
+// Every limit a photo load keeps, in one place. What a file claims is checked against these
+// before it sizes anything; the driver checks the probed size, the readers the rest where the
+// claim is read.
+#pragma once
+
+#include <cstdint>
+
+namespace velmora::photo::limits {
+
+// Pictures larger than any camera or scanner makes are refused before anything is allocated.
+inline constexpr std::int64_t kMaxPixels = 1'000'000'000;
+inline constexpr std::int64_t kMaxSide = 1'000'000;
+
+// The most one strip, tile or row of a TIFF may take in memory.
+inline constexpr std::uint64_t kMaxTiffBlock = std::uint64_t(16) << 20;
+// TIFF pages looked at, at most (well past any scanned document; the walk stays under a second).
+inline constexpr std::uint32_t kMaxTiffPages = 16384;
+// A safety net under libtiff's own allocations (tag arrays, codec state).
+inline constexpr std::int64_t kMaxLibtiffAllocation = std::int64_t(256) << 20;
+
+// libjpeg's own working memory: one MCU row for sequential files; a progressive file read the
+// ordinary way (a small one) keeps its coefficients, which this bounds.
+inline constexpr long kMaxJpegMemory = 96L * 1024 * 1024;
+// The EXIF block kept for the orientation (a JPEG segment cannot hold more).
+inline constexpr std::int64_t kMaxExifBytes = 64 * 1024;
+
+// What is left of Qt's readers (XPM, GIF frames, icon entries) decodes small pictures whole;
+// nothing they are handed may cost more than this.
+inline constexpr int kMaxQtAllocationMiB = 256;
+// The head of an XPM file searched for its values line.
+inline constexpr std::int64_t kXpmHeadBytes = 64 * 1024;
+
+// Numbers in a PNM header past this read as this: far beyond any picture, within 64 bits.
+inline constexpr std::int64_t kMaxPnmNumber = std::int64_t(1) << 40;
+
+// Raises EInvalidGraphic when a claimed size is empty, negative or beyond the bounds above.
+//   CheckPictureSize(100000, 100000) -> "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)"
+//   CheckPictureSize(0, 10)          -> "Image has no pixels"
+void CheckPictureSize(std::int64_t width, std::int64_t height);
+
+} // namespace velmora::photo::limits

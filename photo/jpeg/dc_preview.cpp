@@ -1,0 +1,298 @@
+#include "jpeg/dc_preview.h"
+
+#include "jpeg/jpeg_failures.h"
+
+#include <string>
+
+namespace velmora::photo::jpeg {
+
+namespace {
+
+constexpr int kSos = 0xDA, kDht = 0xC4, kDqt = 0xDB, kDri = 0xDD, kEoi = 0xD9, kSoi = 0xD8;
+
+[[noreturn]] void endedEarly(int marker) { Fail(marker < 0 ? kFileEnds : kSegmentEnds); }
+
+std::string hex(int value)
+{
+    static const char digits[] = "0123456789abcdef";
+    return std::string("0x") + digits[(value >> 4) & 15] + digits[value & 15];
+}
+
+bool isFrameMarker(int marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != kDht && marker != 0xC8 && marker != 0xCC;
+}
+bool isRestart(int marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+struct Scan {
+    int count = 0;
+    std::array<std::size_t, 4> components{}; // indices into the frame
+    std::array<int, 4> dcTable{};
+    int ss = 0, se = 0, ah = 0, al = 0;
+    bool firstDc() const { return ss == 0 && ah == 0; }
+};
+
+class DcWalk {
+public:
+    DcWalk(const SourceFile &file, qint64 offset, const JpegFrame &frame, const JpegTables &tables, QSize fit,
+           BoxStream &out)
+        : m_bytes(file, offset), m_frame(frame), m_tables(tables), m_box(frame, fit), m_out(out)
+    {
+    }
+    QImage run();
+
+private:
+    int scan();
+    int betweenScans(int marker);
+    void defineRestartInterval(const std::vector<std::uint8_t> &bytes);
+    std::vector<std::uint8_t> segment();
+    void defineHuffman(const std::vector<std::uint8_t> &bytes);
+    void defineQuant(const std::vector<std::uint8_t> &bytes);
+    Scan scanHeader(const std::vector<std::uint8_t> &bytes) const;
+    void checkFirstDc(const Scan &scan) const;
+    int decodeDc(const Scan &scan);
+    void decodeBlocks(JpegBits &bits, const Scan &scan, std::array<std::int64_t, 4> &predictions,
+                      std::uint32_t column, std::uint32_t row);
+    bool complete() const;
+
+    ByteReader m_bytes;
+    const JpegFrame &m_frame;
+    JpegTables m_tables;
+    JpegDcBox m_box;
+    BoxStream &m_out;
+    std::array<bool, 4> m_done{};
+};
+
+QImage DcWalk::run()
+{
+    int marker = NextMarker(m_bytes, false);
+    if (marker != kSos)
+        Fail(kNoScan);
+    while (!complete()) {
+        marker = marker == kSos ? scan() : betweenScans(marker);
+        m_out.advance(m_bytes.position(), m_bytes.end());
+    }
+    return m_box.picture();
+}
+
+// A scan whose SOS marker was just read: a first DC scan is decoded, any other passed over.
+// Gives the marker after it.
+int DcWalk::scan()
+{
+    const Scan header = scanHeader(segment());
+    if (!header.firstDc())
+        return NextMarker(m_bytes, true);
+    checkFirstDc(header);
+    return decodeDc(header);
+}
+
+// A marker between scans: the tables it defines are taken in, the rest passed over or refused.
+// Gives the marker after it.
+int DcWalk::betweenScans(int marker)
+{
+    if (marker < 0)
+        endedEarly(marker);
+    switch (marker) {
+    case kEoi: Fail(kScansIncomplete);
+    case kSoi: Fail(kTwoSoi);
+    case kDht: defineHuffman(segment()); break;
+    case kDqt: defineQuant(segment()); break;
+    case kDri: defineRestartInterval(segment()); break;
+    default:
+        if (isFrameMarker(marker))
+            Fail(kTwoSof);
+        if (!isRestart(marker)) // APPn, COM, DNL and the like: passed over
+            segment();
+    }
+    return NextMarker(m_bytes, false);
+}
+
+void DcWalk::defineRestartInterval(const std::vector<std::uint8_t> &bytes)
+{
+    if (bytes.size() != 2)
+        Fail(kBadLength);
+    m_tables.restartInterval = unsigned(bytes[0] << 8 | bytes[1]);
+}
+
+std::vector<std::uint8_t> DcWalk::segment()
+{
+    const int high = m_bytes.get();
+    const int low = m_bytes.get();
+    if (low < 0)
+        endedEarly(low);
+    const int length = high << 8 | low;
+    if (length < 2)
+        Fail(kBadLength);
+    std::vector<std::uint8_t> bytes(std::size_t(length - 2));
+    for (std::uint8_t &byte : bytes) {
+        const int value = m_bytes.get();
+        if (value < 0)
+            endedEarly(value);
+        byte = std::uint8_t(value);
+    }
+    return bytes;
+}
+
+void DcWalk::defineHuffman(const std::vector<std::uint8_t> &bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 17)
+            Fail(kBadLength);
+        const int kind = bytes[at] >> 4, index = bytes[at] & 15;
+        const std::uint8_t *counts = &bytes[at + 1];
+        std::size_t symbols = 0;
+        for (int i = 0; i < 16; ++i)
+            symbols += counts[i];
+        if (symbols > 256 || bytes.size() - at - 17 < symbols)
+            Fail(kBadHuffmanTable);
+        if (index > 3)
+            Fail(kBadDhtIndex, {std::to_string(index)});
+        if (kind == 0 && !m_tables.dc[std::size_t(index)].define(counts, &bytes[at + 17], symbols))
+            Fail(kBadHuffmanTable);
+        at += 17 + symbols;
+    }
+}
+
+void DcWalk::defineQuant(const std::vector<std::uint8_t> &bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const int precision = bytes[at] >> 4, index = bytes[at] & 15;
+        const std::size_t size = 1 + (precision ? 128 : 64);
+        if (index > 3)
+            Fail(kBadDqtIndex, {std::to_string(index)});
+        if (bytes.size() - at < size)
+            Fail(kBadLength);
+        m_tables.quantDc[std::size_t(index)] = precision ? bytes[at + 1] << 8 | bytes[at + 2] : bytes[at + 1];
+        at += size;
+    }
+}
+
+Scan DcWalk::scanHeader(const std::vector<std::uint8_t> &bytes) const
+{
+    Scan scan;
+    scan.count = bytes.empty() ? 0 : bytes[0];
+    if (scan.count < 1 || scan.count > 4 || bytes.size() != std::size_t(4 + 2 * scan.count))
+        Fail(kBadLength);
+    for (int i = 0; i < scan.count; ++i) {
+        const int id = bytes[std::size_t(1 + 2 * i)];
+        std::size_t c = 0;
+        while (c < m_frame.components.size() && m_frame.components[c].id != id)
+            ++c;
+        if (c == m_frame.components.size())
+            Fail(kBadComponent, {std::to_string(id)});
+        scan.components[std::size_t(i)] = c;
+        scan.dcTable[std::size_t(i)] = bytes[std::size_t(2 + 2 * i)] >> 4;
+    }
+    const std::size_t tail = std::size_t(1 + 2 * scan.count);
+    scan.ss = bytes[tail];
+    scan.se = bytes[tail + 1];
+    scan.ah = bytes[tail + 2] >> 4;
+    scan.al = bytes[tail + 2] & 15;
+    const bool dc = scan.ss == 0 && scan.se == 0;
+    const bool ac = scan.ss > 0 && scan.se >= scan.ss && scan.se <= 63 && scan.count == 1;
+    if ((!dc && !ac) || scan.ah > 13 || scan.al > 13)
+        Fail(kBadProgression, {std::to_string(scan.ss), std::to_string(scan.se), std::to_string(scan.ah),
+                               std::to_string(scan.al)});
+    return scan;
+}
+
+void DcWalk::checkFirstDc(const Scan &scan) const
+{
+    int blocks = 0;
+    for (int i = 0; i < scan.count; ++i) {
+        const std::size_t c = scan.components[std::size_t(i)];
+        const int table = scan.dcTable[std::size_t(i)];
+        if (table > 3 || !m_tables.dc[std::size_t(table)].defined())
+            Fail(kNoHuffmanTable, {hex(table)});
+        // libjpeg takes any table number in the frame and checks it only when a scan starts.
+        const int quant = m_frame.components[c].quantTable;
+        if (quant < 0 || quant > 3 || m_tables.quantDc[std::size_t(quant)] < 0)
+            Fail(kNoQuantTable, {hex(quant)});
+        if (m_done[c])
+            Fail(kInconsistent, {std::to_string(c)});
+        blocks += m_frame.components[c].h * m_frame.components[c].v;
+    }
+    if (scan.count > 1 && blocks > 10)
+        Fail(kSamplingTooLarge);
+}
+
+bool DcWalk::complete() const
+{
+    for (std::size_t c = 0; c < m_frame.components.size(); ++c) {
+        if (!m_done[c])
+            return false;
+    }
+    return true;
+}
+
+// One MCU: every block of every component of the scan; (column, row) counts MCUs.
+void DcWalk::decodeBlocks(JpegBits &bits, const Scan &scan, std::array<std::int64_t, 4> &predictions,
+                          std::uint32_t column, std::uint32_t row)
+{
+    for (std::size_t i = 0; i < std::size_t(scan.count); ++i) {
+        const std::size_t c = scan.components[i];
+        const JpegComponent &component = m_frame.components[c];
+        const auto h = std::uint32_t(scan.count == 1 ? 1 : component.h);
+        const auto v = std::uint32_t(scan.count == 1 ? 1 : component.v);
+        const JpegHuffman &table = m_tables.dc[std::size_t(scan.dcTable[i])];
+        const std::int64_t step = m_tables.quantDc[std::size_t(component.quantTable)];
+        for (std::uint32_t y = 0; y < v; ++y) {
+            for (std::uint32_t x = 0; x < h; ++x) {
+                const int size = bits.decode(table);
+                if (size < 0 || size > 15)
+                    Fail(kBadCode);
+                predictions[i] += bits.difference(size);
+                // The 1 x 1 inverse DCT: the block's mean, rounded as libjpeg rounds it.
+                const std::int64_t mean = ((predictions[i] * (std::int64_t(1) << scan.al) * step + 4) >> 3) + 128;
+                m_box.add(c, column * h + x, row * v + y, int(std::clamp<std::int64_t>(mean, 0, 255)));
+            }
+        }
+    }
+}
+
+int DcWalk::decodeDc(const Scan &scan)
+{
+    JpegBits bits(m_bytes);
+    std::array<std::int64_t, 4> predictions{};
+    const bool single = scan.count == 1;
+    const std::uint32_t columns = single ? m_frame.blockColumns(scan.components[0])
+                                         : std::uint32_t((std::int64_t(m_frame.size.width()) + 8 * m_frame.maxH() - 1) / (8 * m_frame.maxH()));
+    const std::uint32_t rows = single ? m_frame.blockRows(scan.components[0])
+                                      : std::uint32_t((std::int64_t(m_frame.size.height()) + 8 * m_frame.maxV() - 1) / (8 * m_frame.maxV()));
+    const unsigned interval = m_tables.restartInterval;
+    unsigned left = interval;
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            if (interval != 0 && left-- == 0) {
+                const int marker = bits.endOfData();
+                if (marker < 0xD0 || marker > 0xD7)
+                    endedEarly(marker);
+                predictions = {};
+                left = interval - 1;
+            }
+            decodeBlocks(bits, scan, predictions, column, row);
+            if (bits.overran())
+                endedEarly(bits.marker());
+        }
+    }
+    for (int i = 0; i < scan.count; ++i)
+        m_done[scan.components[std::size_t(i)]] = true;
+    return bits.endOfData();
+}
+
+} // namespace
+
+bool DcImageCovers(QSize stored, QSize fit)
+{
+    return (std::int64_t(stored.width()) + 7) / 8 >= fit.width() && (std::int64_t(stored.height()) + 7) / 8 >= fit.height();
+}
+
+QImage ProgressiveDcPreview(const SourceFile &file, qint64 sosOffset, const JpegFrame &frame,
+                            const JpegTables &tables, QSize fit, BoxStream &out)
+{
+    return DcWalk(file, sosOffset, frame, tables, fit, out).run();
+}
+
+} // namespace velmora::photo::jpeg

@@ -1,0 +1,50 @@
+// What happens to a row between libpng and the box.
+//
+// Gray and palette rows of 1 to 8 bits stay packed as libpng gives them (no transform, so the
+// rows the box skips cost only their inflating) and are expanded here, through a table, for the
+// rows the box takes:
+//   a 1-bit gray row 0b10100000, width 3 -> Gray 255, 0, 255
+//   a 2-bit palette row, tRNS giving entry 1 alpha 0 -> Rgba, entry 1 as (r, g, b, 0)
+// Interlaced (Adam7) files are read from their first passes only: the passes read make a grid of
+// the picture, every stepX-th column of every stepY-th row, and the fewest passes whose grid is at
+// least the fit are read:
+//   10000 x 8000 into 152 x 121  -> pass 1 alone, a 1250 x 1000 grid (steps 8, 8)
+//   1000 x 800 into 152 x 121    -> passes 1-3, a 250 x 200 grid (steps 4, 4)
+#pragma once
+
+#include "core/box_sampler.h"
+
+#include <QSize>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace velmora::photo::png {
+
+struct PackedRows {
+    int depth = 8;                          // bits per pixel: 1, 2, 4 or 8
+    Channels channels = Channels::Gray;     // what each pixel becomes
+    std::array<std::uint8_t, 256 * 4> table{}; // pixel value -> `channels` bytes, at value * 4
+};
+
+// Gray of `depth` bits, scaled to 8; a value equal to `transparent` (if 0 or more) gets alpha 0.
+PackedRows GrayRows(int depth, int transparent);
+// Palette entries as RGB, or RGBA when `alphas` is given (entries past it stay opaque);
+// indexes past the palette are black.
+PackedRows PaletteRows(int depth, const std::uint8_t *rgb, int colours, const std::uint8_t *alphas, int alphaCount);
+
+// Expands `width` pixels of a packed row into `out` (width * channels bytes).
+void ExpandPacked(const PackedRows &rows, const std::uint8_t *packed, std::uint32_t width, std::uint8_t *out);
+
+struct Adam7Grid {
+    int lastPass = 0;       // passes 0 .. lastPass are read
+    std::uint32_t stepX = 8; // the grid's columns are the picture's columns 0, stepX, 2 stepX ...
+    std::uint32_t stepY = 8;
+    QSize size;             // the grid's size: every column and row of the picture these steps hit
+};
+
+// The grid of the fewest passes that is at least `fit` in both directions.
+Adam7Grid GridFor(QSize picture, QSize fit);
+
+} // namespace velmora::photo::png

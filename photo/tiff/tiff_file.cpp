@@ -1,0 +1,116 @@
+#include "tiff/tiff_file.h"
+
+#include "core/failure.h"
+#include "core/limits.h"
+#include "tiff/tiff_failures.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+
+namespace velmora::photo::tiff {
+
+namespace {
+
+tmsize_t noWrite(thandle_t, void *, tmsize_t) { return -1; }
+int noClose(thandle_t) { return 0; }
+int noMap(thandle_t, void **, toff_t *) { return 0; }
+void noUnmap(thandle_t, void *, toff_t) {}
+
+struct OptionsFree {
+    void operator()(TIFFOpenOptions *options) const { TIFFOpenOptionsFree(options); }
+};
+
+} // namespace
+
+TiffFile::TiffFile(const SourceFile &file) : m_file(file)
+{
+    const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(limits::kMaxLibtiffAllocation));
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), collectError, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropWarning, this);
+    // "O": strip and tile offsets are read when needed, so a walk over many pages stays light.
+    m_tiff = TIFFClientOpenExt(file.path().constData(), "rmO", this, read, noWrite, seek, noClose, size, noMap,
+                               noUnmap, options.get());
+    if (!m_tiff)
+        fail(Text(kUnreadable));
+}
+
+TiffFile::~TiffFile()
+{
+    if (m_tiff)
+        TIFFClose(m_tiff);
+}
+
+void TiffFile::fail(const std::string &fallback) const
+{
+    FailWith(m_error.empty() ? fallback : m_error);
+}
+
+void TiffFile::selectLargestPage()
+{
+    std::int64_t bestArea = -1;
+    std::uint64_t bestOffset = 0;
+    for (std::uint32_t pages = 1;; ++pages) {
+        std::uint32_t width = 0, height = 0;
+        TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(m_tiff, TIFFTAG_IMAGELENGTH, &height);
+        limits::CheckPictureSize(width, height);
+        if (std::int64_t(width) * height >= bestArea) {
+            bestArea = std::int64_t(width) * height;
+            bestOffset = TIFFCurrentDirOffset(m_tiff);
+        }
+        if (!TIFFReadDirectory(m_tiff))
+            break; // the last page, or a damaged directory (its error is collected)
+        if (pages == limits::kMaxTiffPages)
+            Fail(kTooManyPages, {std::to_string(limits::kMaxTiffPages)});
+    }
+    if (!m_error.empty())
+        fail(m_error);
+    if (TIFFCurrentDirOffset(m_tiff) != bestOffset && !TIFFSetSubDirectory(m_tiff, bestOffset))
+        fail(Text(kUnreadable));
+}
+
+int TiffFile::collectError(TIFF *, void *self, const char *, const char *format, va_list args)
+{
+    auto *file = static_cast<TiffFile *>(self);
+    if (file->m_error.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        file->m_error = text;
+    }
+    return 1; // handled: nothing reaches libtiff's own handlers, which print
+}
+
+int TiffFile::dropWarning(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+tmsize_t TiffFile::read(thandle_t self, void *into, tmsize_t count)
+{
+    auto *file = static_cast<TiffFile *>(self);
+    if (count <= 0 || file->m_position > std::uint64_t(file->m_file.size()))
+        return 0;
+    const qint64 got = file->m_file.readAt(qint64(file->m_position), into, qint64(count));
+    file->m_position += std::uint64_t(got);
+    return tmsize_t(got);
+}
+
+toff_t TiffFile::seek(thandle_t self, toff_t offset, int whence)
+{
+    auto *file = static_cast<TiffFile *>(self);
+    if (whence == SEEK_CUR)
+        offset += file->m_position;
+    else if (whence == SEEK_END)
+        offset += toff_t(file->m_file.size());
+    file->m_position = offset;
+    return offset;
+}
+
+toff_t TiffFile::size(thandle_t self)
+{
+    return toff_t(static_cast<TiffFile *>(self)->m_file.size());
+}
+
+} // namespace velmora::photo::tiff

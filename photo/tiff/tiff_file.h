@@ -1,0 +1,53 @@
+// A TIFF file opened with libtiff over a SourceFile, on the page the
+// size rule picks.
+//
+// libtiff's errors and warnings never reach standard error: they are collected, and the first
+// error becomes the load's one message, in libtiff's own words:
+//   a PNG named x.tif          -> "Not a TIFF file, bad magic number 20617 (0x5089)"
+//   a strip cut short          -> "Read error on strip 3; got 120 bytes, expected 4000" (or the codec's words)
+// Warnings are dropped.
+#pragma once
+
+#include "core/source_file.h"
+
+#include <cstdint>
+#include <string>
+
+#include <tiffio.h>
+
+namespace velmora::photo::tiff {
+
+class TiffFile {
+public:
+    // Opens the file and reads its first page. Raises EInvalidGraphic with libtiff's message.
+    explicit TiffFile(const SourceFile &file);
+    ~TiffFile();
+    TiffFile(const TiffFile &) = delete;
+    TiffFile &operator=(const TiffFile &) = delete;
+
+    TIFF *get() const { return m_tiff; }
+
+    // Makes current the page with the largest width x height, the last of equals, in one pass over
+    // the pages. Every page's size passes the size bound (one beyond it refuses the file), and a file
+    // of more than limits::kMaxTiffPages pages is refused rather than sized by a part of it.
+    //   pages 300x200, 640x480, 100x50 -> the 640x480 page
+    //   pages 100x50, 50x100, 20x20    -> the 50x100 page
+    void selectLargestPage();
+
+    // Raises EInvalidGraphic with libtiff's first error, or `fallback` when libtiff said nothing.
+    [[noreturn]] void fail(const std::string &fallback) const;
+
+private:
+    static int collectError(TIFF *, void *self, const char *module, const char *format, va_list args);
+    static int dropWarning(TIFF *, void *self, const char *module, const char *format, va_list args);
+    static tmsize_t read(thandle_t self, void *into, tmsize_t count);
+    static toff_t seek(thandle_t self, toff_t offset, int whence);
+    static toff_t size(thandle_t self);
+
+    const SourceFile &m_file;
+    std::uint64_t m_position = 0;
+    std::string m_error;
+    TIFF *m_tiff = nullptr;
+};
+
+} // namespace velmora::photo::tiff

@@ -1,0 +1,55 @@
+#include "tiff/tiff.h"
+
+#include "tiff/tiff_file.h"
+#include "tiff/tiff_samples.h"
+#include "tiff/tiff_stream.h"
+
+namespace velmora::photo::tiff {
+
+namespace {
+
+// The page with the largest area, the last of equals, sampled in stored orientation.
+class TiffReader final : public Reader {
+public:
+    explicit TiffReader(const SourceFile &file) : m_tiff(file) {}
+
+    Probe probe() override
+    {
+        m_tiff.selectLargestPage();
+        std::uint32_t width = 0, height = 0;
+        std::uint16_t orientation = ORIENTATION_TOPLEFT;
+        TIFFGetField(m_tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(m_tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+        return Probe{QSize(int(width), int(height)), OrientationTurn(orientation)};
+    }
+
+    void stream(BoxStream &out) override
+    {
+        std::uint32_t width = 0, height = 0;
+        TIFFGetField(m_tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(m_tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+        const std::optional<TiffPixels> pixels = TiffPixels::For(m_tiff.get());
+        BoxSampler &sampler = out.sampler(QSize(int(width), int(height)), pixels ? pixels->channels() : Channels::Rgba);
+        if (pixels)
+            StreamTiffPixels(m_tiff, *pixels, sampler, out);
+        else
+            StreamTiffRgba(m_tiff, sampler, out);
+    }
+
+private:
+    TiffFile m_tiff;
+};
+
+} // namespace
+
+bool Recognises(ByteView head)
+{
+    using namespace std::string_view_literals;
+    return head.startsWith("II*\0"sv) || head.startsWith("MM\0*"sv) || head.startsWith("II+\0"sv)
+           || head.startsWith("MM\0+"sv);
+}
+
+std::unique_ptr<Reader> Open(const SourceFile &file) { return std::make_unique<TiffReader>(file); }
+
+} // namespace velmora::photo::tiff

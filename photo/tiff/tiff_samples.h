@@ -1,0 +1,58 @@
+// How the stored samples of a TIFF page become the 8-bit pixels the
+// box sampler takes, for the kinds read without libtiff's RGBA conversion.
+//
+// Chunky (or single-sample) pages of unsigned samples, 1 to 16 bits: grey (min-is-black or
+// min-is-white), palette, RGB and CMYK inks (naive 255 - ink), each with an optional alpha sample
+// (associated alpha is divided out). JPEG-compressed YCbCr pages are asked of libtiff as RGB.
+//   8-bit RGB  [200 30 30]             -> Rgb  [200 30 30]
+//   4-bit grey min-is-white [0x3_]     -> Gray [204]          (3 of 15, inverted)
+//   8-bit CMYK [0 255 255 0]           -> Rgb  [255 0 0]
+//   8-bit RGBA associated [100 0 0 128] -> Rgba [199 0 0 128]
+#pragma once
+
+#include "core/box_sampler.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace velmora::photo::tiff {
+
+class TiffPixels {
+public:
+    // The conversion for the current page of `tiff`; nothing for a kind left to libtiff's RGBA
+    // conversion (planar pages, subsampled YCbCr, Lab, LogLuv, float samples, old-style JPEG…).
+    static std::optional<TiffPixels> For(TIFF *tiff);
+
+    Channels channels() const { return m_channels; }
+    // `count` pixels of one stored row, starting at a byte boundary, into channels() bytes each.
+    void convert(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const;
+
+    struct Layout; // the tags that say how samples are stored
+
+private:
+    enum class Kind { Gray, GrayInverted, Palette, Rgb, Cmyk };
+
+    bool takeKind(const Layout &layout);
+    bool takeColourMap(TIFF *tiff, const Layout &layout);
+    void takeAlpha(const Layout &layout);
+
+    std::uint32_t sample(const std::uint8_t *samples, std::size_t index) const;
+    void colourAt(const std::uint8_t *samples, std::size_t index, std::uint8_t colour[4]) const;
+    std::uint8_t eightBit(std::uint32_t value) const;
+    std::uint8_t paletteEntry(const std::uint16_t *map, std::uint32_t index) const;
+
+    Kind m_kind = Kind::Gray;
+    Channels m_channels = Channels::Gray;
+    std::uint32_t m_bits = 8;
+    std::uint32_t m_samples = 1; // per pixel, as stored
+    std::uint32_t m_colours = 1; // colour samples before the alpha one
+    bool m_alpha = false;
+    bool m_associated = false;
+    const std::uint16_t *m_map[3] = {nullptr, nullptr, nullptr};
+    bool m_map8 = false; // a colour map written with 8-bit entries, as some writers do
+};
+
+} // namespace velmora::photo::tiff
