@@ -33,7 +33,7 @@ const photo::Format &formatOf(const photo::SourceFile &file, const QByteArray &e
 
 } // namespace
 
-LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box, LoadControl *control)
+LoadedPhoto LoadPhotoFromPath(const QByteArray &path, PhotoBox box, LoadControl *control)
 {
     const photo::SourceFile file(path);
     const std::unique_ptr<photo::Reader> reader = formatOf(file, extensionOf(path)).open(file);

@@ -26,10 +26,11 @@ namespace velmora {
 //   LoadPhoto("notes.txt")               -> EInvalidGraphic "Unknown picture extension"
 //   LoadPhoto(name, kPhotoBox, &control) -> as above, reporting to `control`; ELoadStopped once
 //                                           control.stopRequested() says so
-LoadedPhoto LoadPhoto(const QString &fileName, QSize box = kPhotoBox, LoadControl *control = nullptr);
+//   LoadPhoto("4000x3000.jpg", PhotoBox(kPhotoBox, 2)) -> {4000 x 3000, 304 x 228 picture of ratio 2}
+LoadedPhoto LoadPhoto(const QString &fileName, PhotoBox box = PhotoBox(), LoadControl *control = nullptr);
 
 // The same for a name as the system gives it (bytes, UTF-8 or not), as a command line receives it.
-LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box = kPhotoBox, LoadControl *control = nullptr);
+LoadedPhoto LoadPhotoFromPath(const QByteArray &path, PhotoBox box = PhotoBox(), LoadControl *control = nullptr);
 
 // Process-wide settings of Qt's image readers that every load relies on; call once at start-up,
 // before the first LoadPhoto.

@@ -14,7 +14,7 @@ void SetUpPhotoReaders()
     QImageReader::setAllocationLimit(photo::limits::kMaxQtAllocationMiB);
 }
 
-LoadedPhoto LoadPhoto(const QString &fileName, QSize box, LoadControl *control)
+LoadedPhoto LoadPhoto(const QString &fileName, PhotoBox box, LoadControl *control)
 {
     return LoadPhotoFromPath(QFile::encodeName(fileName), box, control);
 }

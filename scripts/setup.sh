@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev libjpeg-dev libtiff-dev libpng-dev
+  liblcms2-dev libisal-dev
   libjpeg-turbo-progs
   fonts-liberation fontconfig
   locales

@@ -2,6 +2,7 @@
 
 #include "core/limits.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace velmora::photo {
@@ -19,9 +20,9 @@ void stopIfAsked(LoadControl *control)
 
 } // namespace
 
-BoxSampler &BoxStream::sampler(QSize raster, Channels channels)
+BoxSampler &BoxStream::sampler(QSize raster, Channels channels, RowCost cost)
 {
-    m_sampler.emplace(raster, m_fit, channels);
+    m_sampler.emplace(raster, m_fit, channels, cost);
     return *m_sampler;
 }
 
@@ -39,18 +40,43 @@ void BoxStream::advance(std::int64_t done, std::int64_t total)
     }
 }
 
-QImage BoxStream::picture() const { return m_sampler ? m_sampler->picture() : m_picture; }
+QImage BoxStream::picture() const
+{
+    if (m_sampler && m_sampler->channels() == Channels::Cmyk) {
+        const std::vector<std::uint8_t> inks = m_sampler->cmykBox();
+        if (std::optional<QImage> managed = ConvertCmykToSrgb(inks.data(), m_fit.width(), m_fit.height(), m_colour))
+            return *managed;
+        return PlainCmykToRgb(inks.data(), m_fit);
+    }
+    QImage picture = m_sampler ? m_sampler->picture() : m_picture;
+    if (m_colour.any() && !picture.isNull())
+        ConvertToSrgb(picture, m_colour);
+    return picture;
+}
 
-LoadedPhoto Drive(Reader &reader, QSize box, LoadControl *control)
+QSize DeviceFit(QSize fit, QSize stored, double ratio)
+{
+    if (fit.isEmpty() || ratio <= 1)
+        return fit;
+    const QSize scaled(int(std::lround(fit.width() * ratio)), int(std::lround(fit.height() * ratio)));
+    return scaled.boundedTo(stored).expandedTo(fit);
+}
+
+LoadedPhoto Drive(Reader &reader, PhotoBox box, LoadControl *control)
 {
     stopIfAsked(control);
     try {
         const Probe probe = reader.probe();
         limits::CheckPictureSize(probe.stored.width(), probe.stored.height());
-        BoxStream out(FitInStoredOrientation(probe.stored, probe.turn, box), control);
+        const QSize fit = FitInStoredOrientation(probe.stored, probe.turn, box.size);
+        const QSize deviceFit = DeviceFit(fit, probe.stored, box.devicePixelRatio);
+        BoxStream out(deviceFit, control);
         reader.stream(out);
         stopIfAsked(control);
-        return LoadedPhoto{Upright(probe.stored, probe.turn), TurnedUpright(out.picture(), probe.turn)};
+        QImage picture = TurnedUpright(out.picture(), probe.turn);
+        if (!picture.isNull() && deviceFit != fit)
+            picture.setDevicePixelRatio(double(deviceFit.width()) / fit.width());
+        return LoadedPhoto{Upright(probe.stored, probe.turn), std::move(picture)};
     } catch (const std::length_error &) { // a container sized from what a library read
         Fail(kUnreadable);
     }

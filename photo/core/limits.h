@@ -24,6 +24,10 @@ inline constexpr long kMaxJpegMemory = 96L * 1024 * 1024;
 // The EXIF block kept for the orientation (a JPEG segment cannot hold more).
 inline constexpr std::int64_t kMaxExifBytes = 64 * 1024;
 
+// An embedded colour profile larger than this is ignored (real ones are a few KiB to a few
+// hundred KiB), so a hostile one costs neither memory nor time.
+inline constexpr std::int64_t kMaxIccBytes = std::int64_t(4) << 20;
+
 // What is left of Qt's readers (XPM, GIF frames, icon entries) decodes small pictures whole;
 // nothing they are handed may cost more than this.
 inline constexpr int kMaxQtAllocationMiB = 256;

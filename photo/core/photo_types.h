@@ -32,9 +32,20 @@ public:
 
 inline constexpr QSize kPhotoBox{152, 150};
 
+// The box a photo is shrunk into: its size in the window's pixels, and the screen's device pixel
+// ratio. The fit follows the size; the picture is sampled at the fit times the ratio (never
+// past the photo's own pixels) and carries that ratio, so it is as sharp as the texts at 1.5x
+// and 2x.
+//   PhotoBox(kPhotoBox, 2) and a 4000 x 3000 photo -> fit 152 x 114, a 304 x 228 picture of ratio 2
+struct PhotoBox {
+    PhotoBox(QSize boxSize = kPhotoBox, double ratio = 1) : size(boxSize), devicePixelRatio(ratio) {}
+    QSize size;
+    double devicePixelRatio;
+};
+
 struct LoadedPhoto {
     QSize pixelSize; // what Edit2 and Edit3 receive
-    QImage picture;  // already fitted into the box; null when a side fits to 0 pixels
+    QImage picture;  // already fitted into the box, at its device pixel ratio; null when a side fits to 0 pixels
 };
 
 // What a caller may ask of a load that runs on another thread: how far it is, and to stop.

@@ -55,6 +55,7 @@
 #include "core/box_fit.h"
 #include "core/box_sampler.h"
 #include "core/byte_reader.h"
+#include "core/colour.h"
 #include "core/failure.h"
 #include "core/source_file.h"
 
@@ -84,7 +85,11 @@ public:
 
     // Starts the box picture from a raster of `raster` pixels: the stored size, or a smaller
     // one the reader decodes instead (a scaled JPEG, an Adam7 pass grid). Once per load.
-    BoxSampler &sampler(QSize raster, Channels channels);
+    // RowCost::Skippable where a row the box does not want is a row of the file not read.
+    BoxSampler &sampler(QSize raster, Channels channels, RowCost cost = RowCost::DecodedAnyway);
+    // How the file says its colours are meant (an embedded profile, PNG's gAMA/cHRM/sRGB): the
+    // box picture is converted to sRGB from it. Before or after sampler(), once.
+    void setColour(ColourTags tags) { m_colour = std::move(tags); }
     // For a reader that makes the fitted picture itself (the JPEG DC walk, a Qt-decoded entry).
     void setPicture(QImage fitted);
 
@@ -92,7 +97,7 @@ public:
     // raises ELoadStopped when the caller asked to stop.
     void advance(std::int64_t done, std::int64_t total);
 
-    // The picture made: the sampler's, or the one set.
+    // The picture made, the sampler's or the one set, in sRGB.
     QImage picture() const;
 
 private:
@@ -100,6 +105,7 @@ private:
     LoadControl *m_control;
     std::optional<BoxSampler> m_sampler;
     QImage m_picture;
+    ColourTags m_colour;
     std::chrono::steady_clock::time_point m_lastReport{};
 };
 

@@ -21,7 +21,7 @@ enum class Failure { None, OpenError, InvalidGraphic, Stopped, OtherFailure, Out
 
 struct Request {
     QByteArray path; // as the system gives it
-    QSize box;
+    PhotoBox box;
     LoadControl *control = nullptr; // the caller's, called from the module's code
 };
 

@@ -58,7 +58,7 @@ LoadEntry loadModule()
 
 } // namespace
 
-LoadedPhoto LoadPhotoFromPath(const QByteArray &path, QSize box, LoadControl *control)
+LoadedPhoto LoadPhotoFromPath(const QByteArray &path, PhotoBox box, LoadControl *control)
 {
     const Request request{path, box, control};
     Reply reply;

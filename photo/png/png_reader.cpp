@@ -168,13 +168,12 @@ void readRows(Decoder &d, Rows &rows, BoxSampler &sampler, BoxStream &out)
     const auto width = std::uint32_t(sampler.source().width());
     std::uint32_t read = 0;
     for (std::uint32_t y = sampler.nextWantedRow(0); y < height; y = sampler.nextWantedRow(y + 1)) {
-        for (; read < y; ++read) {
+        for (; read < y; ++read)
             png_read_row(d.png, nullptr, nullptr);
-            out.advance(read, height);
-        }
         png_read_row(d.png, rows.raw.data(), nullptr);
         ++read;
         sampler.addRow(y, rows.pixelsOf(width));
+        out.advance(read, height);
     }
 }
 

@@ -30,14 +30,13 @@
 
 #include <unistd.h>
 
-// Each format's failure texts by the format's short name: bmp::kCutShort.
+// Each format's failure texts by the format's short name: bmp::kCutShort (TIFF's in full: libtiff owns `tiff`).
 namespace velmora::photo::bmp {}
 namespace velmora::photo::gif {}
 namespace velmora::photo::icon {}
 namespace velmora::photo::jpeg {}
 namespace velmora::photo::png {}
 namespace velmora::photo::pnm {}
-namespace velmora::photo::tiff {}
 namespace velmora::photo::xpm {}
 namespace bmp = velmora::photo::bmp;
 namespace gif = velmora::photo::gif;
@@ -45,7 +44,6 @@ namespace icon = velmora::photo::icon;
 namespace jpeg = velmora::photo::jpeg;
 namespace png = velmora::photo::png;
 namespace pnm = velmora::photo::pnm;
-namespace tiff = velmora::photo::tiff;
 namespace xpm = velmora::photo::xpm;
 
 namespace photo_test {

@@ -28,6 +28,6 @@ extern "C" __attribute__((visibility("default"))) void velmora_photo_module_load
         reply.failure = Failure::Unknown;
     } else {
         reply.photo.pixelSize = QSize(7, 5);
-        reply.photo.picture = QImage(request.box, QImage::Format_RGB32);
+        reply.photo.picture = QImage(request.box.size, QImage::Format_RGB32);
     }
 }
