@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace velmora::photo::limits {
 
@@ -34,12 +35,20 @@ inline constexpr int kMaxQtAllocationMiB = 256;
 // The head of an XPM file searched for its values line.
 inline constexpr std::int64_t kXpmHeadBytes = 64 * 1024;
 
-// Numbers in a PNM header past this read as this: far beyond any picture, within 64 bits.
+// Numbers in a PNM header past this read as this: far beyond any picture, within 64 bits. A
+// number of more digits than kMaxPnmDigits is no number a picture has.
 inline constexpr std::int64_t kMaxPnmNumber = std::int64_t(1) << 40;
+inline constexpr int kMaxPnmDigits = 40;
+// Blanks and comments between two fields or samples of a PNM file, at most: a comment of
+// gigabytes (a sparse file) fails at once instead of being read through.
+inline constexpr std::int64_t kMaxPnmBlankRun = std::int64_t(4) << 20;
 
 // Raises EInvalidGraphic when a claimed size is empty, negative or beyond the bounds above.
 //   CheckPictureSize(100000, 100000) -> "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)"
 //   CheckPictureSize(0, 10)          -> "Image has no pixels"
 void CheckPictureSize(std::int64_t width, std::int64_t height);
+// The same, naming the size as the file writes it (a number too large to hold is shown whole).
+//   CheckPictureSize(kMaxPnmNumber, 4, "1099511627777777", "4") -> "Image too large: 1099511627777777 x 4 pixels …"
+void CheckPictureSize(std::int64_t width, std::int64_t height, std::string_view widthText, std::string_view heightText);
 
 } // namespace velmora::photo::limits

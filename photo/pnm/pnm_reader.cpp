@@ -2,82 +2,13 @@
 
 #include "core/limits.h"
 #include "pnm/pnm_failures.h"
+#include "pnm/pnm_text.h"
 
 #include <vector>
 
 namespace velmora::photo::pnm {
 
 namespace {
-
-// The header's fields and the plain kinds' samples, read from the file's bytes.
-class PnmText {
-public:
-    explicit PnmText(ByteReader &in) : m_in(in) {}
-
-    int peek() { return m_in.peek(); }
-    int get() { return m_in.get(); }
-
-    // Blanks and '#' comments (to the end of their line) before the next field or pixel.
-    void skipBlanks()
-    {
-        for (int c = peek(); c == '#' || c == ' ' || (c >= '\t' && c <= '\r'); c = peek()) {
-            get();
-            if (c == '#') {
-                while (c >= 0 && c != '\n' && c != '\r')
-                    c = get();
-            }
-        }
-    }
-    // A decimal number; values past `cap` read as `cap`. -1 when no digit stands here.
-    std::int64_t number(std::int64_t cap)
-    {
-        skipBlanks();
-        if (peek() < '0' || peek() > '9')
-            return -1;
-        std::int64_t value = 0;
-        while (peek() >= '0' && peek() <= '9')
-            value = std::min(cap, value * 10 + (get() - '0'));
-        return value;
-    }
-
-private:
-    ByteReader &m_in;
-};
-
-struct PnmHeader {
-    int kind = 0; // 1 to 6, from "P1" to "P6"
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::int64_t maxValue = 1;
-
-    bool binary() const { return kind >= 4; }
-    bool colour() const { return kind == 3 || kind == 6; }
-    bool bits() const { return kind == 1 || kind == 4; }
-    int channels() const { return colour() ? 3 : 1; }
-};
-
-PnmHeader readHeader(PnmText &text)
-{
-    PnmHeader header;
-    if (text.get() != 'P' || text.peek() < '1' || text.peek() > '6')
-        Fail(kNotPnm);
-    header.kind = text.get() - '0';
-    constexpr std::int64_t kCap = limits::kMaxPnmNumber;
-    header.width = text.number(kCap);
-    header.height = text.number(kCap);
-    if (!header.bits())
-        header.maxValue = text.number(kCap);
-    if (header.width < 0 || header.height < 0 || header.maxValue < 0)
-        Fail(kHeaderDamaged);
-    if (header.maxValue == 0 || header.maxValue > 65535)
-        Fail(kMaxValue);
-    limits::CheckPictureSize(header.width, header.height);
-    // One blank ends the header of the binary kinds; their pixels start right after it.
-    const int blank = text.get();
-    if (header.binary() && blank != ' ' && (blank < '\t' || blank > '\r'))
-        Fail(kHeaderDamaged);
-    return header;
-}
 
 // Sample values to 8 bits, rounded; values past the maximum read as the maximum.
 std::vector<std::uint8_t> scaleTable(std::int64_t maxValue)
@@ -92,10 +23,7 @@ void binaryRow(const PnmHeader &header, const std::vector<std::uint8_t> &scale, 
                std::uint8_t *out)
 {
     const size_t samples = size_t(header.width) * size_t(header.channels());
-    if (header.bits()) {
-        for (size_t x = 0; x < samples; ++x)
-            out[x] = (in[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255; // 1 is black
-    } else if (header.maxValue > 255) {
+    if (header.maxValue > 255) {
         for (size_t i = 0; i < samples; ++i)
             out[i] = scale[std::min<size_t>(size_t(in[2 * i] << 8 | in[2 * i + 1]), scale.size() - 1)];
     } else {
@@ -118,8 +46,13 @@ void readBinary(const SourceFile &file, std::int64_t offset, const PnmHeader &he
     for (std::uint32_t y = sampler.nextWantedRow(0); y < height; y = sampler.nextWantedRow(y + 1)) {
         if (file.readAt(offset + std::int64_t(y) * rowBytes, raw.data(), rowBytes) != rowBytes)
             Fail(kCutShort);
-        binaryRow(header, scale, raw.data(), row.data());
-        sampler.addRow(y, row.data());
+        static constexpr std::uint8_t kWhite = 255, kBlack = 0; // a set bit is black
+        if (header.bits()) {
+            sampler.addBitRow(y, raw.data(), &kWhite, &kBlack);
+        } else {
+            binaryRow(header, scale, raw.data(), row.data());
+            sampler.addRow(y, row.data());
+        }
         out.advance(y + 1, header.height);
     }
 }
@@ -134,7 +67,7 @@ std::uint8_t plainSample(PnmText &text, const PnmHeader &header, const std::vect
             Fail(c < 0 ? kCutShort : kDamaged);
         return c == '1' ? 0 : 255;
     }
-    const std::int64_t value = text.number(header.maxValue);
+    const std::int64_t value = text.number(header.maxValue).value;
     if (value < 0)
         Fail(text.peek() < 0 ? kCutShort : kDamaged);
     return scale[size_t(value)];
@@ -165,14 +98,17 @@ public:
 
     Probe probe() override
     {
-        m_header = readHeader(m_text);
+        m_header = ReadHeader(m_text);
         return Probe{QSize(int(m_header.width), int(m_header.height))};
     }
 
     void stream(BoxStream &out) override
     {
+        // Colour rows skipped cost reading nothing; gray and bilevel ones are all averaged.
+        const bool rgb = m_header.colour();
         BoxSampler &sampler = out.sampler(QSize(int(m_header.width), int(m_header.height)),
-                                          m_header.colour() ? Channels::Rgb : Channels::Gray);
+                                          rgb ? Channels::Rgb : Channels::Gray,
+                                          rgb && m_header.binary() ? RowCost::Skippable : RowCost::DecodedAnyway);
         if (m_header.binary())
             readBinary(m_file, m_in.position(), m_header, sampler, out);
         else

@@ -191,7 +191,7 @@ private slots:
         const QByteArray eight = bmpFile({40, 8, 0, {}, false}, 64, 48);
         QTest::newRow("huge palette") << QByteArray(eight).replace(46, 4, le32(0xFFFFFFFFu)) << named(bmp::kPaletteTooLarge);
         QTest::newRow("palette cut short") << eight.left(200) << named(bmp::kPaletteCut);
-        QTest::newRow("zero width") << withInfo(18, 0) << "Image has no pixels";
+        QTest::newRow("zero width") << withInfo(18, 0) << named(velmora::photo::kNoPixels);
         QTest::newRow("header size") << withInfo(14, 41) << named(bmp::kHeaderSize);
         QTest::newRow("JPEG inside") << withInfo(30, 4) << named(bmp::kUnsupported);
         QTest::newRow("a GIF") << QByteArray("GIF89a\1\0\1\0\0\0\0;") << named(bmp::kNotBmp);

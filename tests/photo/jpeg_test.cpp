@@ -248,7 +248,7 @@ private slots:
             lumaOnly.append(fixtures::tinyAcScan(1));
         lumaOnly.append({0xD9, QByteArray("\xFF\xD9", 2)});
         QTest::newRow("5000 tiny scans, no chroma DC") << fixtures::joined(lumaOnly)
-                                                       << "Progressive JPEG ends before its first scans are complete";
+                                                       << named(jpeg::kScansIncomplete);
         QTest::newRow("PNG named .jpg") << encoded(solid(QSize(60, 40)), "png") << "Not a JPEG file: starts with 0x89 0x50";
     }
 

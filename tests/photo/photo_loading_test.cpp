@@ -44,6 +44,7 @@ private slots:
         QTest::newRow("exactly the box") << QSize(152, 150) << QSize(152, 150);
         QTest::newRow("just too tall") << QSize(10, 151) << QSize(9, 150);
         QTest::newRow("huge") << QSize(100000, 100000) << QSize(150, 150);
+        QTest::newRow("height exactly the box, scaled") << QSize(1521, 1501) << QSize(152, 150);
         QTest::newRow("thin line") << QSize(4000, 1) << QSize(152, 0);
     }
 

@@ -166,8 +166,8 @@ private slots:
         const QByteArray p3 = pnmFile({3, 65535, false}, 64, 48).bytes;
         QTest::newRow("binary cut short") << p6.left(p6.size() - 10) << named(pnm::kCutShort);
         QTest::newRow("plain cut short") << p3.left(p3.size() / 2) << named(pnm::kCutShort);
-        QTest::newRow("maximum 0") << QByteArray("P5 4 4 0\n") + QByteArray(16, '\0') << "PNM maximum value is out of range (1 to 65535)";
-        QTest::newRow("maximum 65536") << QByteArray("P2 1 1 65536\n5\n") << "PNM maximum value is out of range (1 to 65535)";
+        QTest::newRow("maximum 0") << QByteArray("P5 4 4 0\n") + QByteArray(16, '\0') << named(pnm::kMaxValue);
+        QTest::newRow("maximum 65536") << QByteArray("P2 1 1 65536\n5\n") << named(pnm::kMaxValue);
         QTest::newRow("100000 x 100000") << QByteArray("P5 100000 100000 255\n\1\2\3")
                                          << tooLarge(100000, 100000);
         QTest::newRow("30000 x 30000 binary") << QByteArray("P6 30000 30000 65535\n\1\2\3") << named(pnm::kCutShort);
@@ -175,7 +175,16 @@ private slots:
         QTest::newRow("a digit that is no bit") << QByteArray("P1 2 2 0120") << named(pnm::kDamaged);
         QTest::newRow("letters for samples") << QByteArray("P2 2 1 255 12 ab") << named(pnm::kDamaged);
         QTest::newRow("no height") << QByteArray("P5 12 ") << named(pnm::kHeaderDamaged);
-        QTest::newRow("no pixels") << QByteArray("P5 0 12 255\n") << "Image has no pixels";
+        QTest::newRow("no pixels") << QByteArray("P5 0 12 255\n") << named(velmora::photo::kNoPixels);
+        // The size bound's edges: 1000 megapixels pass it (and the data is then missing), one more does not.
+        QTest::newRow("exactly 1000 megapixels") << QByteArray("P5 40000 25000 255\n\1") << named(pnm::kCutShort);
+        QTest::newRow("one pixel more") << QByteArray("P5 683527 1463 255\n\1") << tooLarge(683527, 1463);
+        QTest::newRow("a side of a million") << QByteArray("P5 1000000 1 255\n\1") << named(pnm::kCutShort);
+        QTest::newRow("a side past a million") << QByteArray("P5 1000001 1 255\n\1") << tooLarge(1000001, 1);
+        // A size past what 64 bits hold is named as the file writes it.
+        QTest::newRow("a width of 20 digits") << QByteArray("P5 99999999999999999999 4 255\n")
+                                            << named(velmora::photo::kTooLarge, {"99999999999999999999", "4", "1000"});
+        QTest::newRow("a width of 41 digits") << "P5 " + QByteArray(41, '7') + " 4 255\n" << named(pnm::kHeaderDamaged);
         QTest::newRow("not a PNM file") << QByteArray("P7 2 2 255\n") << named(pnm::kNotPnm);
         QTest::newRow("a GIF") << QByteArray("GIF89a\1\0\1\0\0\0\0;") << named(pnm::kNotPnm);
     }
@@ -185,6 +194,50 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         QCOMPARE(failureOf(m_dir.write("damaged.ppm", bytes)), message);
+    }
+
+    // A comment or a run of blanks of gigabytes (a sparse file) fails at once, unread.
+    void endlessCommentsFailAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("in the header") << QByteArray("P5\n# ");
+        QTest::newRow("between plain samples") << QByteArray("P2 2 2 255\n1 2 #");
+        QTest::newRow("blanks after the width") << QByteArray("P5 16\n");
+    }
+
+    void endlessCommentsFailAtOnce()
+    {
+        QFETCH(QByteArray, start);
+        const QString path = m_dir.write("endless.pgm", start);
+        QFile file(path);
+        const QByteArray blanks(1 << 20, start.endsWith('\n') ? ' ' : 'x');
+        QVERIFY(file.open(QIODevice::Append));
+        for (int i = 0; i < 5; ++i) // 5 MiB written, then 8 GiB of zeros the file system keeps sparse
+            QCOMPARE(file.write(blanks), blanks.size());
+        QVERIFY(file.resize(qint64(8) << 30));
+        file.close();
+        QCOMPARE(failureOf(path), named(pnm::kBlanksTooLong, {"4"}));
+    }
+
+    // Thin lines every 7 rows of a bilevel scan show in every box row alike: no bands.
+    void lineArtHasNoBands()
+    {
+        const int width = 7000, height = 5000;
+        QByteArray bytes = "P4 " + QByteArray::number(width) + " " + QByteArray::number(height) + "\n";
+        const qsizetype rowBytes = (width + 7) / 8;
+        for (int y = 0; y < height; ++y)
+            bytes += QByteArray(rowBytes, y % 7 == 3 ? '\xff' : '\0');
+        const QImage picture = LoadPhoto(m_dir.write("lines.pbm", bytes)).picture.convertToFormat(QImage::Format_Grayscale8);
+        QCOMPARE(picture.size(), QSize(152, 108));
+        double total = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            const int value = picture.constScanLine(y)[76];
+            total += value;
+            if (y > 0)
+                QVERIFY2(std::abs(value - picture.constScanLine(y - 1)[76]) <= 7, qPrintable(QString::number(y)));
+        }
+        // One row in seven is black: the box is 6/7 white on average.
+        QCOMPARE(qRound(total / picture.height()), qRound(255.0 * 6 / 7));
     }
 };
 
