@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Times velmora-cli --dpi (the window's exact load path, then the report) against
 # `vipsthumbnail -s 152x150` on the benchmark's photos (bench/make_photos.sh): whole processes,
-# median of RUNS runs each, the two run in turn so that a drifting machine affects both alike.
-# Baseline JPEGs also get `djpeg -scale 1/8`, the decoder's own floor. Prints a Markdown table.
-#   bench/compare_thumbnailers.sh [--install] [RUNS]
+# median of RUNS runs each, the tools run in turn so that a drifting machine affects all alike.
+# Each figure is wall seconds, CPU seconds (user + system: a speed-up bought with more cores
+# shows as such) and peak MiB. Baseline JPEGs also get `djpeg -scale 1/8`, the decoder's own
+# floor. The last row is a batch: 100 photos of 24 MP in one call. Prints a Markdown table.
+#   bench/compare_thumbnailers.sh [--install] [--cli PATH] [--vs PATH] [RUNS] [PATTERN]
+# --cli: the velmora-cli to time (build/velmora-cli); --vs: a second one (an older build) timed
+# beside it, with its own columns and the ratio of the two; PATTERN: only photos whose name holds it.
 #
 # Needs: libvips-tools (vips, vipsthumbnail), libjpeg-turbo-progs (djpeg), netpbm (ppmtobmp),
 # time (GNU /usr/bin/time), and the photograph in plasma-workspace-wallpapers (a 94 MB download).
@@ -12,8 +16,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 install=no
-[ "${1:-}" = --install ] && { install=yes; shift; }
+cli=build/velmora-cli
+other=
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+    --install) install=yes; shift ;;
+    --cli) cli=$2; shift 2 ;;
+    --vs) other=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
 runs=${1:-5}
+pattern=${2:-}
 
 missing=()
 have() { command -v "$1" >/dev/null 2>&1; }
@@ -40,42 +54,64 @@ if [ ! -d bench/photos ] && ((free_kb < 4 * 1024 * 1024)); then
 fi
 
 bash bench/make_photos.sh
-cli=build/velmora-cli
 [ -x "$cli" ] || cmake --build --preset dev --target velmora-cli >/dev/null
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-# measure RESULTS COMMAND...: appends "seconds kilobytes" of one run
+# measure RESULTS COMMAND...: appends "wall cpu kilobytes" of one run
 measure() {
     local results=$1
     shift
-    /usr/bin/time -f "%e %M" -o "$out/one" "$@" >/dev/null 2>&1 || echo "failed: $*" >&2
-    tail -n 1 "$out/one" >>"$results"
+    /usr/bin/time -f "%e %U %S %M" -o "$out/one" "$@" >/dev/null 2>&1 || echo "failed: $*" >&2
+    tail -n 1 "$out/one" | awk '{printf "%s %.2f %s\n", $1, $2 + $3, $4}' >>"$results"
 }
 
-# row NAME FILE...: the medians of one tool's results
-figures() { echo "$(cut -d' ' -f1 "$1" | median) $(($(cut -d' ' -f2 "$1" | median) / 1024))"; }
+# figures RESULTS: "wall cpu MiB", each the median of its column
+figures() {
+    echo "$(cut -d' ' -f1 "$1" | median) $(cut -d' ' -f2 "$1" | median) $(($(cut -d' ' -f3 "$1" | median) / 1024))"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
 
-echo "| photo | MB | Velmora s | Velmora MiB | vipsthumbnail s | vipsthumbnail MiB | s ratio | djpeg 1/8 s |"
-echo "|---|---|---|---|---|---|---|---|"
-for photo in bench/photos/*.*; do
+# The batch: 100 names of one 24 MP JPEG (the page cache holds it; what is timed is decoding).
+mkdir -p "$out/batch"
+for ((i = 0; i < 100; i++)); do ln -s "$PWD/bench/photos/jpeg-24mp.jpg" "$out/batch/photo-$i.jpg"; done
+
+head="| photo | MB | Velmora s | cpu s | MiB |"
+rule="|---|---|---|---|---|"
+[ -z "$other" ] || { head+=" other s | cpu s | MiB | new / other |"; rule+="---|---|---|---|"; }
+echo "$head vipsthumbnail s | cpu s | MiB | s ratio | djpeg 1/8 s |"
+echo "$rule---|---|---|---|---|"
+row() { # NAME MB FILES...
+    local name=$1 mb=$2
+    shift 2
     : >"$out/a"
+    : >"$out/o"
     : >"$out/b"
     : >"$out/c"
-    baseline=no
-    case $photo in *.jpg) [[ $photo == *progressive* ]] || baseline=yes ;; esac
+    local baseline=no
+    [[ $# == 1 && $1 == *.jpg && $1 != *progressive* ]] && baseline=yes
     for ((i = 0; i < runs; i++)); do
-        measure "$out/a" "$cli" --dpi 300 "$photo"
-        measure "$out/b" vipsthumbnail -s 152x150 -o "$out/thumb.png" "$photo"
-        [ "$baseline" = no ] || measure "$out/c" djpeg -scale 1/8 -dct fast -outfile /dev/null "$photo"
+        measure "$out/a" "$cli" --dpi 300 "$@"
+        [ -z "$other" ] || measure "$out/o" "$other" --dpi 300 "$@"
+        measure "$out/b" vipsthumbnail -s 152x150 -o "$out/thumb-%s.png" "$@"
+        [ "$baseline" = no ] || measure "$out/c" djpeg -scale 1/8 -dct fast -outfile /dev/null "$1"
     done
-    read -r a_s a_mib < <(figures "$out/a")
-    read -r b_s b_mib < <(figures "$out/b")
-    c_s=—
-    [ "$baseline" = no ] || read -r c_s _ < <(figures "$out/c")
-    printf '| %s | %d | %s | %d | %s | %d | %.2f | %s |\n' "$(basename "$photo")" \
-        $(($(stat -c %s "$photo") / 1000000)) "$a_s" "$a_mib" "$b_s" "$b_mib" \
-        "$(awk -v a="$a_s" -v b="$b_s" 'BEGIN {print (b > 0 ? a / b : 0)}')" "$c_s"
+    read -r a_s a_cpu a_mib < <(figures "$out/a")
+    read -r b_s b_cpu b_mib < <(figures "$out/b")
+    local line="| $name | $mb | $a_s | $a_cpu | $a_mib |"
+    if [ -n "$other" ]; then
+        read -r o_s o_cpu o_mib < <(figures "$out/o")
+        line+=" $o_s | $o_cpu | $o_mib | $(ratio "$a_s" "$o_s") |"
+    fi
+    local c_s=—
+    [ "$baseline" = no ] || read -r c_s _ _ < <(figures "$out/c")
+    echo "$line $b_s | $b_cpu | $b_mib | $(ratio "$a_s" "$b_s") | $c_s |"
+}
+
+for photo in bench/photos/*.*; do
+    [[ -z $pattern || $photo == *"$pattern"* ]] || continue
+    row "$(basename "$photo")" $(($(stat -c %s "$photo") / 1000000)) "$photo"
 done
+[[ -n $pattern && batch != *"$pattern"* ]] || row "batch of 100 jpeg-24mp.jpg" 897 "$out"/batch/*.jpg

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev libjpeg-dev libtiff-dev libpng-dev
   liblcms2-dev libisal-dev
+  libgs-common                                                      # colour profiles for the colour tests (CMYK, Adobe RGB, ProPhoto)
   libjpeg-turbo-progs
   fonts-liberation fontconfig
   locales

@@ -63,7 +63,8 @@ Profile sourceProfile(cmsContext context, const ColourTags &tags)
 }
 
 // The transform from the file's profile to sRGB for pixels of `format`, if the profile is of
-// `space`.
+// `space`. Relative colorimetric: in-gamut colours stay as measured, as ImageMagick's and
+// libvips' own conversions do, so the box agrees with what prepress tools show.
 Transform toSrgb(cmsContext context, const ColourTags &tags, cmsColorSpaceSignature space, cmsUInt32Number in,
                  cmsUInt32Number out, cmsUInt32Number flags = 0)
 {
@@ -73,7 +74,7 @@ Transform toSrgb(cmsContext context, const ColourTags &tags, cmsColorSpaceSignat
     const Profile srgb(cmsCreate_sRGBProfileTHR(context));
     if (!srgb)
         return nullptr;
-    return Transform(cmsCreateTransformTHR(context, source.get(), in, srgb.get(), out, INTENT_PERCEPTUAL, flags));
+    return Transform(cmsCreateTransformTHR(context, source.get(), in, srgb.get(), out, INTENT_RELATIVE_COLORIMETRIC, flags));
 }
 
 } // namespace
