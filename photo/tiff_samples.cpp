@@ -111,7 +111,7 @@ void TiffPixels::convert(const std::uint8_t *samples, std::uint32_t count, std::
     for (std::uint32_t x = 0; x < count; ++x, index += m_samples) {
         const std::uint8_t alpha = m_alpha ? eightBit(sample(samples, index + m_colours)) : 255;
         std::uint8_t colour[4];
-        for (std::uint32_t c = 0; c < m_colours; ++c)
+        for (std::uint32_t c = 0; c < m_colours && c < sizeof colour; ++c)
             colour[c] = m_kind == Kind::Palette ? 0 : eightBit(sample(samples, index + c));
         switch (m_kind) {
         case Kind::Gray: break;
