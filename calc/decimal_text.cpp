@@ -142,7 +142,8 @@ std::string writeFigure(const detail::ShownFigure &shown, char32_t decimalSepara
         const std::string rest = significant(1);
         if (!rest.empty())
             text += separator + rest;
-        text += "E" + IntegerToText(e);
+        text += 'E';
+        text += IntegerToText(e);
     }
     // A cut negative fraction must not read "-0".
     if (text.size() > 1 && text[0] == '-' && text.find_first_not_of('0', 1) == std::string::npos)
@@ -162,8 +163,10 @@ Extended TextToDecimal(std::string_view text, const Separators &separators)
         reject(text);
 
     std::string s(text);
-    if (const size_t point = s.find(decimal); point != std::string::npos)
-        s.replace(point, decimal.size(), ".");
+    if (const size_t point = s.find(decimal); point != std::string::npos) {
+        s[point] = '.'; // a separator of several bytes leaves its first one as the point
+        s.erase(point + 1, decimal.size() - 1);
+    }
 
     size_t first = 0;
     size_t last = s.size();

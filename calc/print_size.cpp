@@ -38,36 +38,76 @@ std::string wholeCentimetres(Extended figure, const Separators &separators)
     return DecimalToText(detail::WholePartAsShown(figure), separators);
 }
 
+std::string megapixelFigure(std::string_view widthText, std::string_view heightText,
+                            const Separators &reading, const Separators &writing)
+{
+    const Extended width = TextToDecimal(widthText, reading);
+    const Extended height = TextToDecimal(heightText, reading);
+    Megapixels = RoundToDouble(Divide(Multiply(width, height), kPixelsPerMegapixel));
+    return DecimalToText(Megapixels, writing);
+}
+
+// One report line from its figures: the literal pieces live here and nowhere else.
+std::string lineText(ReportLine line, const PrintSizeFigures &f)
+{
+    switch (line) {
+    case ReportLine::Size: return text::kSize + f.widthCm + text::kBy + f.heightCm + text::kCm;
+    case ReportLine::Precise: return text::kPrecise + f.widthCmExact + text::kBy + f.heightCmExact + text::kCm;
+    case ReportLine::DoubleResolution:
+        return text::kDoubleResolution + f.doubledDpi + text::kWillBe + f.widthCm2x + text::kBy + f.heightCm2x
+               + text::kCm;
+    case ReportLine::Megapixels: return text::kMegapixels + f.megapixels;
+    }
+    return std::string();
+}
+
 } // namespace
+
+void ComputePrintSizeFigures(std::string_view dpiText, std::string_view widthText,
+                             std::string_view heightText, const Separators &reading,
+                             const Separators &writing, const FigureSink &sink)
+{
+    Dpi = RoundToDouble(TextToDecimal(dpiText, reading));
+    PixelWidth = RoundToDouble(TextToDecimal(widthText, reading));
+    PixelHeight = RoundToDouble(TextToDecimal(heightText, reading));
+    PrintSizeFigures f;
+    f.dpi = DecimalToText(Dpi, writing);
+    f.width = DecimalToText(PixelWidth, writing);
+    f.height = DecimalToText(PixelHeight, writing);
+
+    // Each line computes its figures afresh, width before height.
+    Extended width = centimetres(PixelWidth);
+    Extended height = centimetres(PixelHeight);
+    f.widthCm = wholeCentimetres(width, writing);
+    f.heightCm = wholeCentimetres(height, writing);
+    sink(ReportLine::Size, f);
+
+    width = centimetres(PixelWidth);
+    height = centimetres(PixelHeight);
+    f.widthCmExact = DecimalToText(width, writing);
+    f.heightCmExact = DecimalToText(height, writing);
+    sink(ReportLine::Precise, f);
+
+    const double doubledDpi = RoundToDouble(Multiply(kDpiFactor, Dpi));
+    width = Divide(centimetres(PixelWidth), kHalving);
+    height = Divide(centimetres(PixelHeight), kHalving);
+    f.doubledDpi = DecimalToText(doubledDpi, writing);
+    f.widthCm2x = wholeCentimetres(width, writing);
+    f.heightCm2x = wholeCentimetres(height, writing);
+    sink(ReportLine::DoubleResolution, f);
+
+    f.megapixels = megapixelFigure(widthText, heightText, reading, writing);
+    sink(ReportLine::Megapixels, f);
+}
 
 void ComputePrintSizeReport(std::string_view dpiText, std::string_view widthText,
                             std::string_view heightText, const Separators &separators,
                             const ReportSink &sink)
 {
-    Dpi = RoundToDouble(TextToDecimal(dpiText, separators));
-    PixelWidth = RoundToDouble(TextToDecimal(widthText, separators));
-    PixelHeight = RoundToDouble(TextToDecimal(heightText, separators));
-
-    // Each line computes its figures afresh, width before height.
-    Extended width = centimetres(PixelWidth);
-    Extended height = centimetres(PixelHeight);
-    sink(ReportLine::Size, text::kSize + wholeCentimetres(width, separators) + text::kBy
-                               + wholeCentimetres(height, separators) + text::kCm);
-
-    width = centimetres(PixelWidth);
-    height = centimetres(PixelHeight);
-    sink(ReportLine::Precise, text::kPrecise + DecimalToText(width, separators) + text::kBy
-                                  + DecimalToText(height, separators) + text::kCm);
-
-    const double doubledDpi = RoundToDouble(Multiply(kDpiFactor, Dpi));
-    width = Divide(centimetres(PixelWidth), kHalving);
-    height = Divide(centimetres(PixelHeight), kHalving);
-    sink(ReportLine::DoubleResolution,
-         text::kDoubleResolution + DecimalToText(doubledDpi, separators) + text::kWillBe
-             + wholeCentimetres(width, separators) + text::kBy + wholeCentimetres(height, separators)
-             + text::kCm);
-
-    sink(ReportLine::Megapixels, MegapixelCaption(widthText, heightText, separators));
+    ComputePrintSizeFigures(dpiText, widthText, heightText, separators, separators,
+                            [&sink](ReportLine line, const PrintSizeFigures &figures) {
+                                sink(line, lineText(line, figures));
+                            });
 }
 
 PrintSizeReport ComputePrintSizeReport(std::string_view dpiText, std::string_view widthText,
@@ -89,10 +129,7 @@ PrintSizeReport ComputePrintSizeReport(std::string_view dpiText, std::string_vie
 std::string MegapixelCaption(std::string_view widthText, std::string_view heightText,
                              const Separators &separators)
 {
-    const Extended width = TextToDecimal(widthText, separators);
-    const Extended height = TextToDecimal(heightText, separators);
-    Megapixels = RoundToDouble(Divide(Multiply(width, height), kPixelsPerMegapixel));
-    return text::kMegapixels + DecimalToText(Megapixels, separators);
+    return text::kMegapixels + megapixelFigure(widthText, heightText, separators, separators);
 }
 
 } // namespace velmora

@@ -31,6 +31,20 @@ struct PrintSizeReport {
 // texts with the caller.
 using ReportSink = std::function<void(ReportLine, const std::string &)>;
 
+// The figures of one calculation as texts, the very ones its report lines are made of. The
+// inputs are filled once all three are read; each line's figures once that line exists. What a
+// failure stops before stays empty.
+struct PrintSizeFigures {
+    std::string dpi, width, height;                // the inputs as read, held in double
+    std::string widthCm, heightCm;                 // the size line: whole centimetres
+    std::string widthCmExact, heightCmExact;       // the precise line
+    std::string doubledDpi, widthCm2x, heightCm2x; // the double-resolution line
+    std::string megapixels;                        // the caption
+};
+
+// Called once per report line, after that line's figures are in place.
+using FigureSink = std::function<void(ReportLine, const PrintSizeFigures &)>;
+
 // Print size of a photo of width × height pixels at dpi dots per inch. Centimetre figures are
 // computed in extended from the inputs rounded to double, as (pixels / dpi) × 2.54. Whole
 // figures are cut toward zero from the figure as the precise line shows it, so "7" never
@@ -43,6 +57,14 @@ void ComputePrintSizeReport(std::string_view dpiText, std::string_view widthText
                             const ReportSink &sink);
 PrintSizeReport ComputePrintSizeReport(std::string_view dpiText, std::string_view widthText,
                                        std::string_view heightText, const Separators &separators);
+
+// The same calculation as figures: the texts are read under `reading` and the figures written
+// under `writing`, so a table can show "." figures whatever the locale reads.
+//   ("72,5", "1000", "1000"), reading {',', 0xA0}, writing {'.', ','}
+//     -> dpi "72.5", widthCmExact "35.0344827586207", doubledDpi "145", megapixels "1"
+void ComputePrintSizeFigures(std::string_view dpiText, std::string_view widthText,
+                             std::string_view heightText, const Separators &reading,
+                             const Separators &writing, const FigureSink &sink);
 
 // The megapixel caption alone, from the texts read afresh in extended:
 //   MegapixelCaption("2048", "1536", {',', 0xA0}) -> "  Мегапиксели: 3,145728"

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication application(*argc, *argv);
     velmora::SetUpPhotoReaders();
-    // Qt's XPM reader warns on every damaged line; the command line hides them the same way.
+    // Qt's XPM reader warns on every damaged line; its logging category is enough to hide them here.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     g_dir = QDir::tempPath() + "/velmora-fuzz-" + QString::number(getpid());
     QDir().mkpath(g_dir);

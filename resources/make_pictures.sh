@@ -36,7 +36,7 @@ draw() {
     -depth 8 "$2"
 }
 
-# opaque OUT: the note flattened on white, as window managers and menus want icons.
+# opaque OUT: the note flattened on white, for the window's own icon.
 opaque() {
   convert "$1" -background white -alpha remove -alpha off -type TrueColor -depth 8 "$2"
 }
@@ -46,9 +46,9 @@ draw 186 note@2x.png
 opaque note.png icon.png
 opaque note@2x.png icon@2x.png
 convert icon.png -define icon:auto-resize=93 velmora.ico
+# The menu icons (hicolor; velmora.svg is the same drawing by hand): the note on transparency,
+# as desktop menus and docks draw icons over their own background.
 mkdir -p icons
 for n in 48 128 256; do
-  draw "$n" "icons/note-$n.png"
-  opaque "icons/note-$n.png" "icons/velmora-$n.png"
-  rm "icons/note-$n.png"
+  draw "$n" "icons/velmora-$n.png"
 done

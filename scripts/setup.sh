@@ -15,7 +15,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick python3-xlib netpbm
   clang
   desktop-file-utils appstream shared-mime-info man-db groff-base  # desktop entry, metainfo, man pages
-  dpkg-dev fakeroot file lintian binutils                           # the Debian package and its test
+  dpkg-dev fakeroot file lintian binutils librsvg2-bin              # the Debian package and its test
   g++-aarch64-linux-gnu qemu-user googletest                        # the core built and tested for ARM
 )
 

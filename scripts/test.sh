@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the core and the command line under ASan and UBSan,
 # then cross-built for 64-bit ARM under qemu-user, then everything, window included, in the
-# development build. Ends with ctest's summary.
+# development build; last, the release build a packager makes must build without a warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,3 +19,9 @@ ctest --preset arm64 -j "$jobs"
 cmake --preset dev -DVELMORA_WERROR=ON >/dev/null
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+
+# The release build as packagers and the README build it (-O3 finds warnings -O2 does not):
+# warnings are errors here too. A few minutes from scratch on two cores.
+cmake --preset release -DVELMORA_WERROR=ON >/dev/null
+cmake --build --preset release -j "$jobs"
+echo "release build: no warnings"

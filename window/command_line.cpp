@@ -25,7 +25,49 @@ bool asksFor(const QStringList &arguments, std::initializer_list<const char *> n
     return false;
 }
 
+// Qt 6's own options, as QGuiApplication, QApplication and the xcb platform take them out.
+const char *const kQtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                           "qwindowgeometry", "qwindowtitle", "qwindowicon", "session",
+                                           "style", "stylesheet", "geometry", "title", "icon",
+                                           "display", "name", "visual"};
+const char *const kQtFlags[] = {"reverse", "widgetcount", "testability", "nograb", "dograb", "qdevel"};
+const char *const kQtOptionsWithEquals[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+template <std::size_t N>
+bool isOneOf(const QString &name, const char *const (&names)[N])
+{
+    for (const char *candidate : names)
+        if (name == QLatin1String(candidate))
+            return true;
+    return false;
+}
+
+template <std::size_t N>
+bool startsWithOneOf(const QString &name, const char *const (&prefixes)[N])
+{
+    for (const char *prefix : prefixes)
+        if (name.startsWith(QLatin1String(prefix)))
+            return true;
+    return false;
+}
+
 } // namespace
+
+QStringList WithoutQtOptions(const QStringList &arguments)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        // Qt reads "-name" and "--name" alike.
+        const qsizetype dashes = argument.startsWith(QLatin1String("--")) ? 2 : argument.startsWith('-') ? 1 : 0;
+        const QString name = argument.mid(dashes);
+        if (dashes > 0 && isOneOf(name, kQtOptionsWithValue))
+            ++i; // and its value
+        else if (dashes == 0 || !(isOneOf(name, kQtFlags) || startsWithOneOf(name, kQtOptionsWithEquals)))
+            kept << argument;
+    }
+    return kept;
+}
 
 CommandLine ReadCommandLine(const QStringList &arguments)
 {

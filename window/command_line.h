@@ -24,6 +24,14 @@ struct CommandLine {
 // arguments: the command line without the program's own name.
 CommandLine ReadCommandLine(const QStringList &arguments);
 
+// The arguments without the options Qt takes for itself (-platform NAME, -style=NAME, -reverse,
+// -display NAME, ...; with one dash or two), as QApplication leaves them. Reading this list
+// before QApplication exists answers a mistake without a display, and the window's own options
+// still pass Qt's.
+//   {"-platform", "offscreen", "photo.jpg"} -> {"photo.jpg"}
+//   {"--style=fusion", "--bogus"}           -> {"--bogus"}
+QStringList WithoutQtOptions(const QStringList &arguments);
+
 // "velmora 1.8.0.0\n"
 QString VersionText();
 // The usage line and one line of what the program does.

@@ -3,6 +3,7 @@
 #include "error_box.h"
 #include "first_paint.h"
 #include "main_window.h"
+#include "message_filter.h"
 #include "photo_loading.h"
 #include "pictures.h"
 
@@ -38,12 +39,14 @@ int answerOnTerminal(const velmora::CommandLine &line)
 
 int main(int argc, char **argv)
 {
-    // Before QApplication, which needs a display: --help and --version must not.
-    const velmora::CommandLine early = velmora::ReadCommandLine(argumentsOf(argc, argv));
-    if (early.action == velmora::CommandLine::Action::Help || early.action == velmora::CommandLine::Action::Version)
-        return answerOnTerminal(early);
+    // Before QApplication, which needs a display: --help, --version and a mistake must not.
+    const velmora::CommandLine early = velmora::ReadCommandLine(velmora::WithoutQtOptions(argumentsOf(argc, argv)));
+    if (const int code = answerOnTerminal(early); code >= 0)
+        return code;
 
+    velmora::InstallMessageFilter();
     QApplication app(argc, argv);
+    // Qt has taken out what it knows, which may be less than the list above (-display off X).
     const velmora::CommandLine line = velmora::ReadCommandLine(QCoreApplication::arguments().mid(1));
     if (const int code = answerOnTerminal(line); code >= 0)
         return code;

@@ -2,6 +2,7 @@
 
 #include "auto_select.h"
 #include "error_box.h"
+#include "message_filter.h"
 #include "photo_loading.h"
 #include "pictures.h"
 #include "print_size.h"
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -27,6 +29,19 @@ public:
 
 constexpr int kArialPixelSize = 13;
 
+// "*.*" is every file where the pattern comes from; Qt's matching wants a dot in the name and
+// would hide the photos without an extension, which loading recognises by their contents. So
+// the dialog's list matches every name, however often the one file type is chosen again.
+void matchEveryName(QFileDialog &dialog)
+{
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (!model)
+        return;
+    const auto everyName = [model] { model->setNameFilters({}); };
+    everyName();
+    QObject::connect(&dialog, &QFileDialog::filterSelected, model, everyName);
+}
+
 void setUpOpenDialog(QFileDialog &dialog)
 {
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
@@ -37,6 +52,7 @@ void setUpOpenDialog(QFileDialog &dialog)
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setSizeGripEnabled(true);
+    matchEveryName(dialog); // after DontUseNativeDialog, which makes the list ours
 }
 
 // The one local file of a drag, if it carries exactly one.
@@ -132,6 +148,7 @@ void TForm1::LoadPhotoFile(const QString &fileName)
 {
     const velmora::LoadedPhoto photo = [&fileName] {
         const WaitCursor busy;
+        const velmora::QuietWhileLoading quiet;
         return velmora::LoadPhoto(fileName);
     }();
     ui.Image1->setPixmap(QPixmap::fromImage(photo.picture));

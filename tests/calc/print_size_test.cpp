@@ -155,6 +155,62 @@ TEST(PrintSizeFailures, StopWhereTheyHappen)
     EXPECT_EQ(r.lines[1], preciseLine("8.46666666666667E197", "8.46666666666667E197"));
 }
 
+// The figures as the last call of the sink left them, and the failure that stopped them.
+struct FiguresRun {
+    std::vector<std::string> fields; // dpi, width, height, then the line figures in order
+    std::vector<ReportLine> lines;
+    std::string failure;
+};
+
+FiguresRun runFigures(const char *dpi, const char *width, const char *height, const Separators &reading)
+{
+    FiguresRun run;
+    PrintSizeFigures last;
+    try {
+        ComputePrintSizeFigures(dpi, width, height, reading, kPoint,
+                                [&](ReportLine line, const PrintSizeFigures &f) {
+                                    run.lines.push_back(line);
+                                    last = f;
+                                });
+    } catch (const Exception &e) {
+        run.failure = e.message();
+    }
+    run.fields = {last.dpi,           last.width,         last.height,     last.widthCm,
+                  last.heightCm,      last.widthCmExact,  last.heightCmExact, last.doubledDpi,
+                  last.widthCm2x,     last.heightCm2x,    last.megapixels};
+    return run;
+}
+
+TEST(PrintSizeFigures, ReadUnderTheLocaleWrittenWithAPoint)
+{
+    FiguresRun r = runFigures("72,5", "1000", "1000,5", kComma);
+    EXPECT_EQ(r.fields, (std::vector<std::string>{"72.5", "1000", "1000.5", "35", "35", "35.0344827586207",
+                                                  "35.052", "145", "17", "17", "1.0005"}));
+    EXPECT_EQ(r.lines, (std::vector<ReportLine>{ReportLine::Size, ReportLine::Precise,
+                                                ReportLine::DoubleResolution, ReportLine::Megapixels}));
+    EXPECT_EQ(r.failure, "");
+    // The report under the same reading shows the same figures, with its own separator.
+    const PrintSizeReport report = ComputePrintSizeReport("72,5", "1000", "1000,5", kComma);
+    EXPECT_EQ(report.preciseLine, preciseLine("35,0344827586207", "35,052"));
+    EXPECT_EQ(report.megapixelCaption, caption("1,0005"));
+
+    r = runFigures("300", "2048", "1536", kPoint);
+    EXPECT_EQ(r.fields, (std::vector<std::string>{"300", "2048", "1536", "17", "13", "17.3397333333333",
+                                                  "13.0048", "600", "8", "6", "3.145728"}));
+}
+
+TEST(PrintSizeFigures, AFailureLeavesTheLaterFiguresEmpty)
+{
+    FiguresRun r = runFigures("1e308", "2048", "1536", kPoint);
+    EXPECT_EQ(r.failure, "Floating point overflow");
+    EXPECT_EQ(r.fields, (std::vector<std::string>{"1E308", "2048", "1536", "0", "0", "5.20192E-305",
+                                                  "3.90144E-305", "", "", "", ""}));
+    r = runFigures("300", "2048", "1.5", kComma);
+    EXPECT_EQ(r.failure, "\"1.5\" is an invalid float");
+    EXPECT_TRUE(r.lines.empty());
+    EXPECT_EQ(r.fields, std::vector<std::string>(11));
+}
+
 TEST(MegapixelCaption, ReadsTheTextsAfreshInExtended)
 {
     EXPECT_EQ(MegapixelCaption("4000", "3000", kPoint), caption("12"));

@@ -42,6 +42,15 @@ for size in 48 128 256; do
     file "$root/usr/share/icons/hicolor/${size}x${size}/apps/velmora.png" | grep -q ", $size x $size,"
     check "the ${size}x${size} icon is $size pixels square" $?
 done
+# Menus and docks draw the icons over their own background: the note stands on transparency
+# (each corner clear), and is the note (its middle opaque).
+mkdir -p "$scratch/scalable/apps"
+rsvg-convert -w 128 -h 128 "$root/usr/share/icons/hicolor/scalable/apps/velmora.svg" -o "$scratch/scalable/apps/velmora.png"
+for icon in "$root"/usr/share/icons/hicolor/*/apps/velmora.png "$scratch/scalable/apps/velmora.png"; do
+    alpha=$(convert "$icon" -alpha extract -format '%[fx:p{0,0}] %[fx:p{w-1,0}] %[fx:p{0,h-1}] %[fx:p{w-1,h-1}] %[fx:p{w/2,h/2}]' info:)
+    size=$(basename "$(dirname "$(dirname "$icon")")")
+    [[ $alpha == "0 0 0 0 1" ]]; check "$size icon: clear corners, opaque note" $? "alpha $alpha"
+done
 
 for program in velmora velmora-cli; do
     info=$(file "$root/usr/bin/$program")

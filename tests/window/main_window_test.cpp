@@ -1,7 +1,10 @@
 #include "error_box.h"
 #include "main_window.h"
+#include "message_filter.h"
 
 #include <QAccessible>
+#include <QComboBox>
+#include <QFileSystemModel>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -468,6 +471,61 @@ private slots:
             QVERIFY(dialog.isSizeGripEnabled());
         });
         QCOMPARE(seen, 1);
+    }
+
+    // "*.*" means every file, as where the pattern comes from: the photos without an extension,
+    // which loading reads by their contents, are listed too, also after the type is chosen again.
+    void openDialogListsEveryFile()
+    {
+        writePhoto("listed.png", QSize(4, 4));
+        QFile bare(m_dir.filePath("noextension"));
+        QVERIFY(bare.open(QIODevice::WriteOnly));
+        bare.close();
+        TForm1 form(kPoint);
+        loadThroughDialog(form, QString(), [this](QFileDialog &dialog) {
+            auto *model = dialog.findChild<QFileSystemModel *>();
+            QVERIFY(model);
+            dialog.setDirectory(m_dir.path());
+            const auto listed = [this, model] {
+                QStringList names;
+                const QModelIndex folder = model->index(m_dir.path());
+                for (int row = 0; row < model->rowCount(folder); ++row)
+                    names << model->index(row, 0, folder).data().toString();
+                return names;
+            };
+            QTRY_VERIFY(listed().contains(QStringLiteral("listed.png")));
+            QVERIFY(listed().contains(QStringLiteral("noextension")));
+            auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            QCOMPARE(types->currentText(), QStringLiteral("All File Types(*.*)"));
+            emit types->activated(0); // the user picks the one type again
+            emit types->textActivated(types->itemText(0));
+            QCoreApplication::processEvents(); // the list is filtered again at its next sort
+            QVERIFY(listed().contains(QStringLiteral("listed.png")));
+            QVERIFY(listed().contains(QStringLiteral("noextension")));
+        });
+    }
+
+    // Nothing Qt's readers say while a photo loads reaches standard error on its own (the
+    // window's main() installs the same filter): a damaged XPM is the error box's one message.
+    void loadingSaysNothingOnStandardError()
+    {
+        static QStringList said;
+        said.clear();
+        const QtMessageHandler before = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { said << message; });
+        velmora::InstallMessageFilter();
+        QFile xpm(m_dir.filePath("damaged.xpm"));
+        QVERIFY(xpm.open(QIODevice::WriteOnly));
+        xpm.write("/* XPM */\nstatic char *x[] = {\n\"4 4 2 1\",\n\"a c #ffffff\",\n\"b c #000000\",\n\"abab\",\n\"ab\"\n};\n");
+        xpm.close();
+        TForm1 form(kPoint);
+        velmora::Guarded([&form, &xpm] { form.LoadPhotoFile(xpm.fileName()); })();
+        qWarning("after the load");
+        qInstallMessageHandler(before);
+        QCOMPARE(m_box.count, 1);
+        QVERIFY(m_box.text.startsWith(QStringLiteral("Unable to read image data")));
+        QCOMPARE(said, QStringList{QStringLiteral("after the load")});
     }
 
     void loadingAPhotoFillsThePixelFieldsOnly()

@@ -85,10 +85,10 @@ def key(d, name):
     time.sleep(0.2)
 
 
-def start(*args):
+def start(*args, stderr=None):
     env = dict(os.environ)
     env.setdefault("XDG_RUNTIME_DIR", RUNTIME_DIR)
-    return subprocess.Popen([PROGRAM, *args], env=env)
+    return subprocess.Popen([PROGRAM, *args], env=env, stderr=stderr)
 
 
 def wait_gone(d, caption, timeout=WAIT):
@@ -268,10 +268,12 @@ else:
     proc.kill()
 
 # 4. velmora FILE with a file that fails: the error box stands over the window; OK keeps the window.
-bad = os.path.join(photos, "broken.png")
-with open(bad, "wb") as f:
-    f.write(b"not a png at all")
-proc = start(bad)
+#    A damaged XPM, which Qt's reader complains about line by line: none of it reaches standard error.
+bad = os.path.join(photos, "damaged.xpm")
+with open(bad, "w") as f:
+    f.write('/* XPM */\nstatic char *x[] = {\n"4 4 2 1",\n"a c #ffffff",\n"b c #000000",\n"abab",\n"ab"\n};\n')
+errors = tempfile.TemporaryFile(mode="w+")
+proc = start(bad, stderr=errors)
 w = find_window(d, CAPTION)
 check("window appears for a file on the command line", w is not None)
 box = find_window(d, "Velmora", timeout=10)
@@ -288,6 +290,10 @@ if w is not None and box is not None:
     check("closing after a failed start-up load exits 0", code == 0, f"exit code {code}")
 else:
     proc.kill()
+wait_exit(proc)
+errors.seek(0)
+said = errors.read()
+check("nothing of Qt's reader reaches standard error", said == "", repr(said))
 
 # 5. velmora FILE with a good photo.
 photo_from_command_line_loads(d, photos)

@@ -75,6 +75,34 @@ private slots:
         QCOMPARE(action == CommandLine::Action::Usage ? line.problem : line.fileName, fileNameOrProblem);
     }
 
+    // Qt's own options leave the list as QApplication would leave it, so the window's reading
+    // before QApplication (no display yet) sees only what the window is given.
+    void qtOptionsAreTakenOut_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("none") << QStringList{"photo.jpg"} << QStringList{"photo.jpg"};
+        QTest::newRow("with a value") << QStringList{"-platform", "xcb", "-style", "fusion", "a.png"}
+                                      << QStringList{"a.png"};
+        QTest::newRow("two dashes") << QStringList{"--platform", "offscreen", "--reverse", "--bogus"}
+                                    << QStringList{"--bogus"};
+        QTest::newRow("with =") << QStringList{"-style=fusion", "--stylesheet=x.qss", "-qmljsdebugger=port:1"}
+                                << QStringList{};
+        QTest::newRow("the X options") << QStringList{"-display", ":1", "-name", "n", "-geometry", "1x1", "-title", "t"}
+                                       << QStringList{};
+        QTest::newRow("a value that looks like an option") << QStringList{"-title", "--bogus", "-x"}
+                                                           << QStringList{"-x"};
+        QTest::newRow("not Qt's") << QStringList{"-platforms", "--", "-", "-session=s", "-dialogs"}
+                                  << QStringList{"-platforms", "--", "-", "-session=s", "-dialogs"};
+        QTest::newRow("a value missing at the end") << QStringList{"a.png", "-plugin"} << QStringList{"a.png"};
+    }
+    void qtOptionsAreTakenOut()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, kept);
+        QCOMPARE(velmora::WithoutQtOptions(arguments), kept);
+    }
+
     void versionAndHelp()
     {
         QCOMPARE(velmora::VersionText(), QStringLiteral("velmora 1.8.0.0\n"));
