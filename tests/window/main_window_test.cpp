@@ -62,8 +62,9 @@ private:
         return path;
     }
 
-    // Presses Load photo and answers the dialog: with a file name, or with Cancel when empty.
-    // inspect, if given, looks at the dialog while it is shown (each use has a new one).
+    // Presses Load photo and answers the dialog: with a file name, or with Cancel when empty;
+    // returns once the load has ended. inspect, if given, looks at the dialog while it is shown
+    // (each use has a new one).
     static void loadThroughDialog(TForm1 &form, const QString &fileName,
                                   const std::function<void(QFileDialog &)> &inspect = {})
     {
@@ -87,6 +88,7 @@ private:
         });
         QTest::mouseClick(child<QPushButton>(form, "Button2"), Qt::LeftButton);
         QVERIFY(!form.OpenDialog1); // gone once asked
+        QTRY_VERIFY(!form.isLoading());
     }
 
     static QString pixels(TForm1 &form)
@@ -552,6 +554,7 @@ private slots:
         QVERIFY(drop.isAccepted());
         QCOMPARE(pixels(form), QStringLiteral("2048 x 1536")); // the drop returns before loading
         QCoreApplication::processEvents();
+        QTRY_VERIFY(!form.isLoading());
         QCOMPARE(pixels(form), QStringLiteral("640 x 480"));
         QCOMPARE(shownPicture(form), QSize(152, 114));
 
