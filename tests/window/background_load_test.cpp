@@ -177,6 +177,7 @@ private slots:
         child<QLineEdit>("Edit4")->update();
         QTRY_VERIFY(edit4Paints.count > paintsBefore);
         QVERIFY(m_form->isLoading() && !reader.log->returned);
+        QTRY_VERIFY(reader.log->started);
         QVERIFY(reader.log->onItsOwnThread);
         QCOMPARE(shownPicture(), QSize(93, 93)); // the previous picture stays meanwhile
         QVERIFY(QGuiApplication::overrideCursor());
@@ -245,16 +246,20 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<bool>("honoursStop");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("in Edit1, reader stops") << "Edit1" << true << "";
-        QTest::newRow("in Edit5, reader stops") << "Edit5" << true << "";
-        QTest::newRow("reader goes on to its photo") << "Edit2" << false << "";
-        QTest::newRow("reader goes on to a failure") << "Edit1" << false << "Image data damaged";
+        QTest::addColumn<bool>("readerDoneFirst"); // its result already on its way to the window
+        QTest::newRow("in Edit1, reader stops") << "Edit1" << true << "" << false;
+        QTest::newRow("in Edit5, reader stops") << "Edit5" << true << "" << false;
+        QTest::newRow("reader goes on to its photo") << "Edit2" << false << "" << false;
+        QTest::newRow("reader goes on to a failure") << "Edit1" << false << "Image data damaged" << false;
+        QTest::newRow("reader done, photo not shown yet") << "Edit1" << true << "" << true;
+        QTest::newRow("reader done, failure not shown yet") << "Edit1" << true << "Image data damaged" << true;
     }
     void escapeStopsTheLoad()
     {
         QFETCH(QString, focus);
         QFETCH(bool, honoursStop);
         QFETCH(QString, failure);
+        QFETCH(bool, readerDoneFirst);
         StandInReader reader;
         reader.steps = 5;
         reader.honoursStop = honoursStop;
@@ -262,13 +267,21 @@ private slots:
         showWindow(reader);
         child<QWidget>(qPrintable(focus))->setFocus();
         startSlowLoad();
+        if (readerDoneFirst) { // the window's thread busy a moment: the result waits in its queue
+            reader.log->openGate();
+            while (!reader.log->returned)
+                QThread::msleep(1);
+            QThread::msleep(50);
+        }
 
         QTest::keyClick(m_form->focusWidget(), Qt::Key_Escape);
         QVERIFY(!m_form->isLoading());
         expectUnchanged();
-        QTRY_VERIFY(reader.log->askedToStop);
-        if (!honoursStop)
-            reader.log->openGate();
+        if (!readerDoneFirst) {
+            QTRY_VERIFY(reader.log->askedToStop);
+            if (!honoursStop)
+                reader.log->openGate();
+        }
         QTRY_VERIFY(reader.log->returned);
         QTest::qWait(2 * velmora::LoadIndicator::kShowAfterMs); // whatever it left, delivered
         expectUnchanged();

@@ -61,8 +61,8 @@ private:
             ReaderLog &log;
             ~Returned() { log.returned.store(true); }
         } returned{*log};
-        log->started.store(true);
         log->onItsOwnThread.store(QThread::currentThread() != QCoreApplication::instance()->thread());
+        log->started.store(true);
         for (int done = 1; done <= steps; ++done) {
             if (step(control))
                 throw velmora::ELoadStopped();
