@@ -1,9 +1,12 @@
 """The built program in a real X server (run under xvfb-run): where the window appears, how
 big it is, that closing it exits 0, the error box's OK and Cancel, loading through the file
 dialog and from the command line. Every wait is bounded.
-    real_window_test.py PROGRAM [--photo-only]
+    real_window_test.py PROGRAM [--photo-only] [--slow SLOW_PROGRAM]
 --photo-only: only that a photo named on the command line loads (no error box), as the package
-test asks of the installed program and its photo module."""
+test asks of the installed program and its photo module.
+--slow: also a load that lasts, with SLOW_PROGRAM, the program built so that every photo arrives
+over VELMORA_TEST_LOAD_SECONDS (tests/window/slow_velmora.cpp): the window repaints during it,
+shows the bar, Escape stops it, closing during it ends the program at once."""
 import os
 import struct
 import subprocess
@@ -16,7 +19,8 @@ from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
 
 PROGRAM = sys.argv[1]
-PHOTO_ONLY = sys.argv[2:] == ["--photo-only"]
+PHOTO_ONLY = "--photo-only" in sys.argv[2:]
+SLOW_PROGRAM = sys.argv[sys.argv.index("--slow") + 1] if "--slow" in sys.argv[2:] else None
 RUNTIME_DIR = tempfile.mkdtemp(prefix="velmora-test-")
 CAPTION = "Расчет размера печатаемого изображения"
 WAIT = 20.0
@@ -85,10 +89,12 @@ def key(d, name):
     time.sleep(0.2)
 
 
-def start(*args):
+def start(*args, program=PROGRAM, load_seconds=None):
     env = dict(os.environ)
     env.setdefault("XDG_RUNTIME_DIR", RUNTIME_DIR)
-    return subprocess.Popen([PROGRAM, *args], env=env)
+    if load_seconds is not None:
+        env["VELMORA_TEST_LOAD_SECONDS"] = str(load_seconds)
+    return subprocess.Popen([program, *args], env=env)
 
 
 def wait_gone(d, caption, timeout=WAIT):
@@ -174,6 +180,90 @@ def photo_from_command_line_loads(d, photos):
         check("closing after loading a photo at start exits 0", code == 0, f"exit code {code}")
     else:
         proc.kill()
+
+
+HIGHLIGHT = (48, 140, 198)  # the bar's fill, the style's highlight colour
+
+
+def wait_colour_away(d, x, y, away, timeout):
+    """Whether the screen shows something other than about `away` at x, y within the timeout."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if not all(abs(a - b) <= 8 for a, b in zip(screen_colour(d, x, y), away)):
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def cover(d, x, y, width, height):
+    """A black window over the given part of the screen, mapped; unmap it to uncover."""
+    screen = d.screen()
+    window = screen.root.create_window(x, y, width, height, 0, screen.root_depth,
+                                       background_pixel=screen.black_pixel, override_redirect=True)
+    window.map()
+    d.sync()
+    return window
+
+
+def slow_load(d, photos):
+    """During a load that lasts the window repaints and shows the bar; Escape stops the load and
+    changes nothing; closing during a load ends the program at once; a slow load completes."""
+    photo = os.path.join(photos, "slow.png")
+    write_png(photo, 300, 200)         # every pixel (0x20, 0x80, 0x40)
+    x0, y0 = expected
+    bar = (x0 + 456 + 2, y0 + 6 + 148)       # the left end of the bar, filled first
+    box = (x0 + 456 + 76, y0 + 6 + 75)       # inside the photo once it shows
+    label1 = (x0 + 440, y0 + 30)             # a corner of the yellow band, clear of its text
+
+    proc = start(photo, program=SLOW_PROGRAM, load_seconds=3)
+    w = find_window(d, CAPTION)
+    check("slow: window appears", w is not None)
+    if w is None:
+        proc.kill()
+        return
+    started = time.monotonic()
+    shown, colour = wait_colour(d, *bar, HIGHLIGHT, timeout=2)
+    check("slow: the bar shows in the picture box", shown, f"colour {colour}")
+    before = screen_colour(d, *box)
+    covering = cover(d, x0, y0, 617, 245)
+    time.sleep(0.3)
+    black = screen_colour(d, *label1) == (0, 0, 0)
+    covering.unmap()
+    d.sync()
+    repainted, colour = wait_colour(d, *label1, (255, 255, 0), timeout=1)
+    still_loading = wait_colour(d, *bar, HIGHLIGHT, timeout=0)[0] and time.monotonic() - started < 3
+    check("slow: the window repaints after being covered and uncovered, during the load",
+          black and repainted and still_loading, f"covered black {black}, colour {colour}, loading {still_loading}")
+    click(d, x0 + 440, y0 + 30)        # Label1: brings the keyboard to the window, takes no focus
+    key(d, "Escape")
+    gone, colour = wait_colour(d, *bar, (239, 239, 239), timeout=1)
+    check("slow: Escape takes the bar away", gone, f"colour {colour}")
+    time.sleep(max(0.0, started + 4 - time.monotonic()))   # past the load's own end
+    check("slow: after Escape the previous picture stays", screen_colour(d, *box) == before,
+          f"{screen_colour(d, *box)} for {before}")
+    check("slow: after Escape no error box", find_window(d, "Velmora", timeout=0.5) is None)
+    close(d, w)
+    check("slow: closing after Escape exits 0", wait_exit(proc) == 0)
+
+    # Pieces of 6 s: the reader sits in a read that takes no notice of the stop, as on a dead share.
+    proc = start(photo, program=SLOW_PROGRAM, load_seconds=600)
+    w = find_window(d, CAPTION)
+    if w is not None and wait_colour_away(d, *bar, (239, 239, 239), timeout=2):
+        close(d, w)
+        code = wait_exit(proc, timeout=2)
+        check("slow: closing during a load exits 0 at once, not after the read", code == 0, f"exit code {code}")
+    else:
+        check("slow: window and bar for the long load", False)
+        proc.kill()
+
+    proc = start(photo, program=SLOW_PROGRAM, load_seconds=1)
+    w = find_window(d, CAPTION)
+    loaded, colour = wait_colour(d, *box, (0x20, 0x80, 0x40), timeout=10)
+    check("slow: a slow load ends with the photo in the box", loaded, f"colour {colour}")
+    check("slow: and without the bar", wait_colour(d, *bar, (239, 239, 239), timeout=1)[0])
+    if w is not None:
+        close(d, w)
+    check("slow: closing after a slow load exits 0", wait_exit(proc) == 0)
 
 
 def finish():
@@ -291,5 +381,9 @@ else:
 
 # 5. velmora FILE with a good photo.
 photo_from_command_line_loads(d, photos)
+
+# 6. Loads that last.
+if SLOW_PROGRAM:
+    slow_load(d, photos)
 
 finish()
