@@ -98,14 +98,14 @@ void threadHop(const QString &photo, int runs)
     for (int run = 0; run < runs; ++run) {
         qint64 started = 0, entered = 0, left = 0, arrived = 0;
         QEventLoop loop;
-        auto reader = [&](const QString &name, QSize box, velmora::LoadControl *control) {
+        auto reader = [&](const QString &name, velmora::PhotoBox box, velmora::LoadControl *control) {
             entered = clock.nsecsElapsed();
             velmora::LoadedPhoto photoRead = velmora::LoadPhoto(name, box, control);
             left = clock.nsecsElapsed();
             return photoRead;
         };
         started = clock.nsecsElapsed();
-        velmora::BackgroundLoad load(reader, photo, &receiver, [&](velmora::LoadOutcome) {
+        velmora::BackgroundLoad load(reader, photo, velmora::PhotoBox(), &receiver, [&](velmora::LoadOutcome) {
             arrived = clock.nsecsElapsed();
             loop.quit();
         });

@@ -57,11 +57,11 @@ void joinEnded()
     });
 }
 
-LoadOutcome readPhoto(const PhotoLoader &loader, const QString &fileName, LoadControl &control)
+LoadOutcome readPhoto(const PhotoLoader &loader, const QString &fileName, PhotoBox box, LoadControl &control)
 {
     LoadOutcome outcome;
     try {
-        outcome.photo = loader(fileName, kPhotoBox, &control);
+        outcome.photo = loader(fileName, box, &control);
     } catch (const ELoadStopped &) {
         outcome.stopped = true;
     } catch (...) { // carried to the window's thread, raised there into the error box
@@ -89,14 +89,14 @@ void deliver(const std::shared_ptr<BackgroundLoad::Shared> &shared, LoadOutcome 
 }
 
 // Everything the thread holds goes with this function's parameters, before the count drops.
-void load(std::shared_ptr<BackgroundLoad::Shared> shared, PhotoLoader loader, QString fileName)
+void load(std::shared_ptr<BackgroundLoad::Shared> shared, PhotoLoader loader, QString fileName, PhotoBox box)
 {
-    deliver(shared, readPhoto(loader, fileName, *shared));
+    deliver(shared, readPhoto(loader, fileName, box, *shared));
 }
 
 } // namespace
 
-BackgroundLoad::BackgroundLoad(PhotoLoader loader, const QString &fileName, QObject *receiver,
+BackgroundLoad::BackgroundLoad(PhotoLoader loader, const QString &fileName, PhotoBox box, QObject *receiver,
                                std::function<void(LoadOutcome)> finished)
     : m_shared(std::make_shared<Shared>())
 {
@@ -105,8 +105,8 @@ BackgroundLoad::BackgroundLoad(PhotoLoader loader, const QString &fileName, QObj
     joinEnded();
     auto ended = std::make_shared<std::atomic<bool>>(false);
     loadThreads().reserve(loadThreads().size() + 1); // so nothing can fail once the thread runs
-    std::thread thread([shared = m_shared, loader = std::move(loader), fileName, ended]() mutable noexcept {
-        load(std::move(shared), std::move(loader), std::move(fileName));
+    std::thread thread([shared = m_shared, loader = std::move(loader), fileName, box, ended]() mutable noexcept {
+        load(std::move(shared), std::move(loader), std::move(fileName), box);
         ended->store(true);
     });
     loadThreads().push_back({std::move(thread), std::move(ended)});

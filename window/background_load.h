@@ -1,7 +1,7 @@
 // One photo load on a thread of its own, so the window keeps painting and answering while a large
 // file streams in from a slow disk, a memory card or a share.
 //
-//   BackgroundLoad load(velmora::LoadPhoto, "big.png", form, [](LoadOutcome outcome) { ... });
+//   BackgroundLoad load(velmora::LoadPhoto, "big.png", PhotoBox(), form, [](LoadOutcome outcome) { ... });
 //   load.progress()   -> {rows or bytes done, of total}; {0, 0} before the reader's first report
 //   ~BackgroundLoad() -> asks the reader to stop and forgets the load: `finished` never runs, and
 //                        the thread ends on its own (a read blocked on a dead share holds nothing)
@@ -24,7 +24,7 @@
 namespace velmora {
 
 // What reads a photo: LoadPhoto, or a test's stand-in. Called on the loading thread.
-using PhotoLoader = std::function<LoadedPhoto(const QString &fileName, QSize box, LoadControl *control)>;
+using PhotoLoader = std::function<LoadedPhoto(const QString &fileName, PhotoBox box, LoadControl *control)>;
 
 struct LoadOutcome {
     LoadedPhoto photo;           // when neither of the two below
@@ -39,7 +39,7 @@ struct LoadProgress {
 
 class BackgroundLoad {
 public:
-    BackgroundLoad(PhotoLoader loader, const QString &fileName, QObject *receiver,
+    BackgroundLoad(PhotoLoader loader, const QString &fileName, PhotoBox box, QObject *receiver,
                    std::function<void(LoadOutcome)> finished);
     ~BackgroundLoad();
     BackgroundLoad(const BackgroundLoad &) = delete;

@@ -135,7 +135,7 @@ void TForm1::LoadPhotoFile(const QString &fileName)
 {
     // Made before the running load is let go, so a thread that cannot start leaves that one be.
     auto load = std::make_unique<velmora::BackgroundLoad>(
-        m_loader, fileName, this, [this](velmora::LoadOutcome outcome) {
+        m_loader, fileName, velmora::PhotoBox(), this, [this](velmora::LoadOutcome outcome) {
             velmora::Guarded([this, &outcome] { finishLoad(std::move(outcome)); })();
         });
     m_load = std::move(load);

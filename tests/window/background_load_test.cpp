@@ -90,7 +90,7 @@ class BackgroundLoadTest : public QObject {
     void showWindow(const StandInReader &reader)
     {
         m_readers.push_back(reader.log);
-        showWindow([slow = reader.loader()](const QString &name, QSize box, velmora::LoadControl *control) {
+        showWindow([slow = reader.loader()](const QString &name, velmora::PhotoBox box, velmora::LoadControl *control) {
             return name.endsWith(QLatin1String("slow.png")) ? slow(name, box, control)
                                                             : velmora::LoadPhoto(name, box, control);
         });

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kPieces = 100;
 
-velmora::LoadedPhoto readSlowly(const QString &fileName, QSize box, velmora::LoadControl *control,
+velmora::LoadedPhoto readSlowly(const QString &fileName, velmora::PhotoBox box, velmora::LoadControl *control,
                                 std::chrono::duration<double> lasting)
 {
     QFile file(fileName);
@@ -40,7 +40,7 @@ int main(int argc, char **argv)
 {
     const double seconds = qEnvironmentVariable("VELMORA_TEST_LOAD_SECONDS", QStringLiteral("3")).toDouble();
     const std::chrono::duration<double> lasting(seconds);
-    return velmora::RunVelmora(argc, argv, [lasting](const QString &fileName, QSize box, velmora::LoadControl *control) {
+    return velmora::RunVelmora(argc, argv, [lasting](const QString &fileName, velmora::PhotoBox box, velmora::LoadControl *control) {
         return readSlowly(fileName, box, control, lasting);
     });
 }

@@ -40,7 +40,7 @@ struct StandInReader {
 
     velmora::PhotoLoader loader() const
     {
-        return [how = *this](const QString &, QSize, velmora::LoadControl *control) {
+        return [how = *this](const QString &, velmora::PhotoBox, velmora::LoadControl *control) {
             return how.read(*control);
         };
     }
