@@ -3,7 +3,8 @@
 // 1. LARGE_PHOTO is loaded in the window, with the real readers, while a 1 ms timer runs on the
 //    window's thread: the longest gap between its ticks is the longest the window was away from
 //    its event loop (starting the load, bar and paints, showing the result). The same photo read
-//    on the window's thread, as before, is timed beside it: that was the freeze.
+//    on the window's thread, as before, is timed beside it: that was the freeze. Then the load
+//    is stopped a third of the way in, and the time the reader takes to notice is printed.
 // 2. SMALL_PHOTO (640 x 480 PNG made in a scratch folder when not given) is loaded RUNS times
 //    (500) through BackgroundLoad: the thread hop is the time from the start to the reader's first
 //    line plus the time from its return to the result on the window's thread. Median, 95th
@@ -18,10 +19,12 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -29,30 +32,52 @@ namespace {
 
 double ms(qint64 nanoseconds) { return double(nanoseconds) / 1e6; }
 
-// The longest the window's thread was away from its event loop while `work` started and until
-// `done` said so: the longest gap between the ticks of a 1 ms timer (the start counts as one).
-qint64 longestAway(const std::function<void()> &work, const std::function<bool()> &done, qint64 &took)
+// The thread's own processor time: what it worked, not what it waited for a core.
+qint64 threadCpuNanoseconds()
 {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// How long the window's thread stayed away from its event loop while `work` started and until
+// `done` said so: the longest gap between the ticks of a 1 ms timer (the start counts as one),
+// in wall time and in the thread's own processor time. On a machine whose cores are busy with
+// other work the first includes waiting for a core; the second is what the window itself did.
+struct Away {
+    qint64 wall = 0;
+    qint64 working = 0;
+    qint64 took = 0;
+};
+
+Away longestAway(const std::function<void()> &work, const std::function<bool()> &done)
+{
+    Away away;
     QElapsedTimer clock;
     qint64 lastTick = 0;
-    qint64 longest = 0;
+    qint64 lastCpu = 0;
     QEventLoop loop;
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTick);
+        const qint64 cpu = threadCpuNanoseconds();
+        away.wall = std::max(away.wall, now - lastTick);
+        away.working = std::max(away.working, cpu - lastCpu);
         lastTick = now;
+        lastCpu = cpu;
         if (done())
             loop.quit();
     });
+    const qint64 cpuAtStart = threadCpuNanoseconds();
     clock.start();
     work();
-    longest = lastTick = clock.nsecsElapsed();
+    away.wall = lastTick = clock.nsecsElapsed();
+    away.working = (lastCpu = threadCpuNanoseconds()) - cpuAtStart;
     ticks.start(1);
     loop.exec();
-    took = clock.nsecsElapsed();
-    return longest;
+    away.took = clock.nsecsElapsed();
+    return away;
 }
 
 void windowDuringALoad(const QString &photo)
@@ -60,21 +85,30 @@ void windowDuringALoad(const QString &photo)
     TForm1 form;
     form.show();
     QTest::qWait(200); // shown and painted
-    qint64 loadTime = 0;
-    const qint64 duringLoad = longestAway([&] { form.LoadPhotoFile(photo); }, [&] { return !form.isLoading(); }, loadTime);
+    const Away loading = longestAway([&] { form.LoadPhotoFile(photo); }, [&] { return !form.isLoading(); });
     // The same span with nothing loading: what the machine itself costs the window.
     QElapsedTimer idleClock;
-    qint64 idleTime = 0;
-    const qint64 idle = longestAway([&] { idleClock.start(); }, [&] { return idleClock.nsecsElapsed() > loadTime; }, idleTime);
+    const Away idle = longestAway([&] { idleClock.start(); }, [&] { return idleClock.nsecsElapsed() > loading.took; });
+    const qint64 loadTime = loading.took;
+    std::printf("large photo: %.0f ms to load on its own thread; meanwhile the window's thread was away from its\n"
+                "  event loop %.1f ms at the longest, working %.1f ms of it at the most (over as long a time\n"
+                "  with nothing loading: %.1f ms, working %.1f ms; a frame is 16.7 ms)\n",
+                ms(loadTime), ms(loading.wall), ms(loading.working), ms(idle.wall), ms(idle.working));
 
     QElapsedTimer clock;
     clock.start();
     velmora::LoadPhoto(photo);
     const qint64 onTheWindowsThread = clock.nsecsElapsed();
-    std::printf("large photo: %.0f ms to load on its own thread; meanwhile the window's thread was away from its\n"
-                "  event loop %.1f ms at the longest (%.1f ms over as long a time with nothing loading;\n"
-                "  a frame is 16.7 ms)\n", ms(loadTime), ms(duringLoad), ms(idle));
     std::printf("  the same photo read on the window's thread, as before: %.0f ms frozen\n", ms(onTheWindowsThread));
+
+    // Escape a third of the way in: how long the reader goes on before it notices.
+    form.LoadPhotoFile(photo);
+    QTest::qWait(int(ms(loadTime) / 3));
+    clock.restart();
+    form.StopLoading();
+    while (!velmora::JoinLoadThreads())
+        QThread::usleep(100);
+    std::printf("  stopped a third of the way in, the reader ended %.1f ms later\n", ms(clock.nsecsElapsed()));
 }
 
 struct Times {

@@ -88,7 +88,7 @@ void deliver(const std::shared_ptr<BackgroundLoad::Shared> &shared, LoadOutcome 
         Qt::QueuedConnection);
 }
 
-// Everything the thread holds goes with this function's parameters, before the count drops.
+// Everything the thread holds goes with this function's parameters, before it says it has ended.
 void load(std::shared_ptr<BackgroundLoad::Shared> shared, PhotoLoader loader, QString fileName, PhotoBox box)
 {
     deliver(shared, readPhoto(loader, fileName, box, *shared));
