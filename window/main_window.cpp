@@ -2,8 +2,8 @@
 
 #include "auto_select.h"
 #include "error_box.h"
-#include "message_filter.h"
-#include "photo_loading.h"
+#include "input_lock.h"
+#include "load_indicator.h"
 #include "pictures.h"
 #include "print_size.h"
 
@@ -13,19 +13,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QGuiApplication>
 #include <QMimeData>
+#include <QShortcut>
 
 namespace {
-
-// The wait cursor for as long as a load runs, gone again however the load ends.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 constexpr int kArialPixelSize = 13;
 
@@ -75,10 +66,11 @@ void setTextIfChanged(Widget *widget, const QString &text)
 
 } // namespace
 
-TForm1::TForm1(const velmora::Separators &separators, QWidget *parent)
+TForm1::TForm1(const velmora::Separators &separators, velmora::PhotoLoader loader, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_separators(separators)
+    , m_loader(std::move(loader))
 {
     ui.setupUi(this);
     setFixedSize(size());
@@ -95,10 +87,20 @@ TForm1::TForm1(const velmora::Separators &separators, QWidget *parent)
     connect(ui.Button2, &QPushButton::clicked, this, velmora::Guarded([this] { Button2Click(); }));
     setAcceptDrops(true);
 
+    // What a load's result writes, and what would race it, takes no input while it runs.
+    m_inputLock = new velmora::InputLock({ui.Edit1, ui.Edit2, ui.Edit3, ui.Button1, ui.Button2}, this);
+    m_indicator = new velmora::LoadIndicator(ui.Image1);
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setEnabled(false); // Escape means something only while a photo loads
+    connect(m_escape, &QShortcut::activated, this, velmora::Guarded([this] { StopLoading(); }));
+
     velmora::Guarded([this] { FormCreate(); })();
     ui.Edit1->setFocus(Qt::OtherFocusReason);
     ui.Edit1->selectAll();
 }
+
+// The running load is stopped and forgotten: its reader never reaches this window again.
+TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
@@ -146,14 +148,38 @@ QString TForm1::askForFileName()
 
 void TForm1::LoadPhotoFile(const QString &fileName)
 {
-    const velmora::LoadedPhoto photo = [&fileName] {
-        const WaitCursor busy;
-        const velmora::QuietWhileLoading quiet;
-        return velmora::LoadPhoto(fileName);
-    }();
-    ui.Image1->setPixmap(QPixmap::fromImage(photo.picture));
-    setTextIfChanged(ui.Edit2, fromUtf8(velmora::IntegerToText(photo.pixelSize.width())));
-    setTextIfChanged(ui.Edit3, fromUtf8(velmora::IntegerToText(photo.pixelSize.height())));
+    // Made before the running load is let go, so a thread that cannot start leaves that one be.
+    auto load = std::make_unique<velmora::BackgroundLoad>(
+        m_loader, fileName, velmora::PhotoBox(velmora::kPhotoBox, devicePixelRatioF()), this,
+        [this](velmora::LoadOutcome outcome) {
+            velmora::Guarded([this, &outcome] { finishLoad(std::move(outcome)); })();
+        });
+    m_load = std::move(load);
+    m_inputLock->setLocked(true);
+    m_escape->setEnabled(true);
+    m_indicator->start([this] { return m_load->progress(); });
+}
+
+void TForm1::StopLoading()
+{
+    m_load.reset();
+    m_indicator->stop();
+    m_inputLock->setLocked(false);
+    m_escape->setEnabled(false);
+}
+
+// The window as it was before the load, then the photo and both pixel texts at once, or the
+// failure, raised here on the window's thread into the error box.
+void TForm1::finishLoad(velmora::LoadOutcome outcome)
+{
+    StopLoading();
+    if (outcome.stopped)
+        return;
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    ui.Image1->setPixmap(QPixmap::fromImage(outcome.photo.picture));
+    setTextIfChanged(ui.Edit2, fromUtf8(velmora::IntegerToText(outcome.photo.pixelSize.width())));
+    setTextIfChanged(ui.Edit3, fromUtf8(velmora::IntegerToText(outcome.photo.pixelSize.height())));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)
@@ -176,6 +202,12 @@ void TForm1::LoadPhotoLater(const QString &fileName)
     m_fileName = fileName;
     QMetaObject::invokeMethod(this, velmora::Guarded([this, fileName] { LoadPhotoFile(fileName); }),
                               Qt::QueuedConnection);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    StopLoading();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::changeEvent(QEvent *event)

@@ -10,14 +10,14 @@ failures=0
 messages_of() { # PROGRAM
     local src=$source_dir files=()
     local shared=("$src/calc/failures.h" "$src/calc/decimal_text.cpp" "$src/photo/photo_loading.cpp"
-                  "$src/photo/source_file.cpp" "$src/photo/box_picture.cpp")
+                  "$src/photo/core/source_file.cpp" "$src/photo/core/failure.h")
     case $1 in
     velmora-cli) files=("$src"/cli/*.cpp "${shared[@]}") ;;
     velmora) files=("$src/window/command_line.cpp" "$src/window/main.cpp" "$src/window/error_box.cpp"
-                    "$src/photo/photo_on_demand.cpp" "${shared[@]}") ;;
+                    "$src/photo/module/photo_on_demand.cpp" "${shared[@]}") ;;
     esac
-    grep -ohE "(usage\((QStringLiteral\()?|WriteErrorLine\(|EInvalidGraphic\(|EFOpenError\(|EConvertError\(|Exception\(|runtime_error\(|writeFailure\(errors, |return (QStringLiteral\()?)\"[^\"]*|Try '[^']*'\.|\\\\\" is an invalid float" "${files[@]}" |
-        sed -E 's/^[^"]*"//; s/\\$//; s/^\\" //' | sort -u |
+    grep -ohE "(usage\((QStringLiteral\()?|WriteErrorLine\(|EInvalidGraphic\(|FailureText k[A-Za-z]+\{|EFOpenError\(|EConvertError\(|Exception\(|runtime_error\(|writeFailure\(errors, |return (QStringLiteral\()?)\"[^\"]*|Try '[^']*'\.|\\\\\" is an invalid float" "${files[@]}" |
+        sed -E 's/^[^"]*"//; s/\\$//; s/^\\" //; s/ *\{\}.*//' | sort -u |
         grep -vxE ' *|0|velmora-cli: |velmora |Usage: velmora \[FILE\]\\n' # a figure, a prefix, --version, --help
 }
 for page in "$@"; do

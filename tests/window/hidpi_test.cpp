@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -74,6 +75,27 @@ private slots:
               fromSmall);
         QVERIFY(fromDouble < 1.0);
         QVERIFY(fromSmall > 4 * fromDouble + 1.0);
+    }
+
+    // A loaded photo is sampled at the screen's pixels: as sharp as the texts, drawn at its fit.
+    void photoAtTheScreensPixels()
+    {
+        QTemporaryDir dir;
+        QImage photo(1200, 900, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, (x / 4 + y / 4) % 2 ? qRgb(250, 250, 250) : qRgb(10, 10, 10));
+        const QString path = dir.filePath("fine.png");
+        QVERIFY(photo.save(path));
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.LoadPhotoFile(path);
+        auto *box = form.findChild<QLabel *>("Image1");
+        QTRY_COMPARE(box->pixmap().deviceIndependentSize().toSize(), QSize(152, 114));
+        const qreal ratio = form.devicePixelRatioF();
+        QCOMPARE(box->pixmap().devicePixelRatio(), ratio);
+        QCOMPARE(box->pixmap().size(), QSize(qRound(152 * ratio), qRound(114 * ratio)));
     }
 
     void iconHasBothDrawings()

@@ -5,113 +5,17 @@ dialog and from the command line. Every wait is bounded.
 --photo-only: only that a photo named on the command line loads (no error box), as the package
 test asks of the installed program and its photo module."""
 import os
-import struct
-import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
-from Xlib import X, XK, display, protocol
-from Xlib.ext import xtest
+from Xlib import X, display
+
+from xwindow import (CAPTION, RUNTIME_DIR, check, click, close, find_window, finish, key,
+                     start, type_text, wait_colour, wait_exit, wait_gone, write_png)
 
 PROGRAM = sys.argv[1]
 PHOTO_ONLY = sys.argv[2:] == ["--photo-only"]
-RUNTIME_DIR = tempfile.mkdtemp(prefix="velmora-test-")
-CAPTION = "Расчет размера печатаемого изображения"
-WAIT = 20.0
-results = []
-
-
-def check(name, ok, detail=""):
-    results.append(ok)
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else "  " + detail), flush=True)
-
-
-def title(d, w):
-    try:
-        prop = w.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
-        if prop:
-            return prop.value.decode("utf-8", "replace")
-        name = w.get_wm_name()
-        return name if isinstance(name, str) else (name or b"").decode("latin-1")
-    except Exception:
-        return None
-
-
-def find_window(d, caption, timeout=WAIT):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        for w in d.screen().root.query_tree().children:
-            try:
-                if title(d, w) == caption and w.get_attributes().map_state == X.IsViewable:
-                    return w
-            except Exception:
-                pass
-        time.sleep(0.05)
-    return None
-
-
-def wait_exit(proc, timeout=10.0):
-    try:
-        return proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        return None
-
-
-def close(d, w):
-    protocols = d.intern_atom("WM_PROTOCOLS")
-    delete = d.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=w, client_type=protocols,
-                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    w.send_event(event)
-    d.flush()
-
-
-def click(d, x, y):
-    xtest.fake_input(d, X.MotionNotify, x=x, y=y)
-    xtest.fake_input(d, X.ButtonPress, 1)
-    xtest.fake_input(d, X.ButtonRelease, 1)
-    d.sync()
-    time.sleep(0.2)
-
-
-def key(d, name):
-    code = d.keysym_to_keycode(XK.string_to_keysym(name))
-    xtest.fake_input(d, X.KeyPress, code)
-    xtest.fake_input(d, X.KeyRelease, code)
-    d.sync()
-    time.sleep(0.2)
-
-
-def start(*args, stderr=None):
-    env = dict(os.environ)
-    env.setdefault("XDG_RUNTIME_DIR", RUNTIME_DIR)
-    return subprocess.Popen([PROGRAM, *args], env=env, stderr=stderr)
-
-
-def wait_gone(d, caption, timeout=WAIT):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if find_window(d, caption, timeout=0.01) is None:
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
-    time.sleep(0.3)
-
-
-def write_png(path, width, height):
-    row = b"\0" + b"\x20\x80\x40" * width
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
 def icon_sizes(d, w, timeout=5.0):
@@ -139,29 +43,11 @@ def transient_for(d, w):
         return None
 
 
-def screen_colour(d, x, y):
-    """The (red, green, blue) shown at x, y of the screen."""
-    image = d.screen().root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF)
-    blue, green, red = image.data[0], image.data[1], image.data[2]
-    return red, green, blue
-
-
-def wait_colour(d, x, y, want, timeout=5.0):
-    """Whether the screen shows about `want` at x, y within the timeout; the colour last seen."""
-    end = time.monotonic() + timeout
-    while True:
-        got = screen_colour(d, x, y)
-        near = all(abs(a - b) <= 8 for a, b in zip(got, want))
-        if near or time.monotonic() > end:
-            return near, got
-        time.sleep(0.05)
-
-
 def photo_from_command_line_loads(d, photos):
     """velmora FILE with a good photo: no error box follows, and the photo box shows the photo."""
     good = os.path.join(photos, "good.png")
     write_png(good, 300, 200)          # every pixel (0x20, 0x80, 0x40)
-    proc = start(good)
+    proc = start(PROGRAM, good)
     w = find_window(d, CAPTION)
     check("window appears for a good photo on the command line", w is not None)
     check("the photo loads: no error box", find_window(d, "Velmora", timeout=3) is None)
@@ -176,12 +62,6 @@ def photo_from_command_line_loads(d, photos):
         proc.kill()
 
 
-def finish():
-    failed = results.count(False)
-    print(f"{len(results) - failed} passed, {failed} failed")
-    sys.exit(1 if failed else 0)
-
-
 d = display.Display()
 screen = d.screen()
 expected = ((screen.width_in_pixels - 617) // 2, (screen.height_in_pixels - 245) // 2)
@@ -192,7 +72,7 @@ if PHOTO_ONLY:
     finish()
 
 # 1. Placement and size, then closing from the window manager's close request.
-proc = start()
+proc = start(PROGRAM)
 w = find_window(d, CAPTION)
 check("window appears", w is not None)
 if w is not None:
@@ -216,7 +96,7 @@ else:
     proc.kill()
 
 # 2. An empty dpi field: the error box appears; OK goes on, then Cancel ends the program with 0.
-proc = start()
+proc = start(PROGRAM)
 w = find_window(d, CAPTION)
 check("window appears again", w is not None)
 if w is not None:
@@ -241,7 +121,7 @@ else:
 #    reach the window (no completion popup of the dialog outlives it).
 for name in ("small.png", "small-copy.png", "smaller.png"):
     write_png(os.path.join(photos, name), 40, 30)
-proc = start()
+proc = start(PROGRAM)
 w = find_window(d, CAPTION)
 check("window appears for the dialog", w is not None)
 if w is not None:
@@ -268,12 +148,12 @@ else:
     proc.kill()
 
 # 4. velmora FILE with a file that fails: the error box stands over the window; OK keeps the window.
-#    A damaged XPM, which Qt's reader complains about line by line: none of it reaches standard error.
+#    A damaged XPM, which a reader could complain about line by line: none of it reaches standard error.
 bad = os.path.join(photos, "damaged.xpm")
 with open(bad, "w") as f:
     f.write('/* XPM */\nstatic char *x[] = {\n"4 4 2 1",\n"a c #ffffff",\n"b c #000000",\n"abab",\n"ab"\n};\n')
 errors = tempfile.TemporaryFile(mode="w+")
-proc = start(bad, stderr=errors)
+proc = start(PROGRAM, bad, stderr=errors)
 w = find_window(d, CAPTION)
 check("window appears for a file on the command line", w is not None)
 box = find_window(d, "Velmora", timeout=10)
@@ -293,7 +173,7 @@ else:
 wait_exit(proc)
 errors.seek(0)
 said = errors.read()
-check("nothing of Qt's reader reaches standard error", said == "", repr(said))
+check("nothing of a reader reaches standard error", said == "", repr(said))
 
 # 5. velmora FILE with a good photo.
 photo_from_command_line_loads(d, photos)

@@ -150,6 +150,7 @@ private slots:
         form.LoadPhotoLater(path);
         QCOMPARE(pixels(form), QStringLiteral("2048 x 1536"));
         QCoreApplication::processEvents();
+        QTRY_VERIFY(!form.isLoading());
         QCOMPARE(pixels(form), QStringLiteral("800 x 600"));
         QCOMPARE(form.findChild<QLabel *>("Image1")->pixmap().size(), QSize(152, 114));
         QCOMPARE(m_boxes, 0);
@@ -176,6 +177,7 @@ private slots:
         const QString caption = form.findChild<QLabel *>("Label6")->text();
         form.LoadPhotoLater(path);
         QCoreApplication::processEvents();
+        QTRY_VERIFY(!form.isLoading());
         QCOMPARE(m_boxes, 1);
         QCOMPARE(m_owner, &form);
         QCOMPARE(pixels(form), QStringLiteral("2048 x 1536"));
