@@ -31,8 +31,8 @@ left=$(find "$prefix" -type f; find "$prefix" -type d -name velmora)
 [[ $(cd "$stage/usr" && find . -type f | sort) == "$files" ]]; check "the staged tree is untouched" $?
 [[ ! -e $record ]]; check "the record is gone with what it listed" $?
 
-if [[ $(id -u) != 0 ]]; then
-    echo "skip the README's commands as root: not root"
+if [[ $(id -u) != 0 ]] || ! unshare --mount true 2>/dev/null; then
+    echo "skip the README's commands as root: not root, or no mount namespace allowed here"
 else
     bash "$here/throwaway_root.sh" "$build" -- bash "$here/readme_commands.sh" "$source_dir" "$build" "$version"
     check "the README's commands, as root, in a throwaway root" $?
