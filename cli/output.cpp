@@ -54,7 +54,12 @@ void WriteMessage(std::string_view message)
 
 void WriteErrorLine(std::string_view line)
 {
-    static_cast<void>(writeAll(STDERR_FILENO, std::string(line) + '\n'));
+    WriteErrorText(std::string(line) + '\n');
+}
+
+void WriteErrorText(std::string_view text)
+{
+    static_cast<void>(writeAll(STDERR_FILENO, text));
 }
 
 std::string SystemReason(int error)

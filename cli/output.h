@@ -29,6 +29,8 @@ void WriteLine(std::string_view line);
 void WriteMessage(std::string_view message);
 // A line of standard error as it stands: "Try 'velmora-cli --help'."
 void WriteErrorLine(std::string_view line);
+// Text on standard error as it stands, no newline added (the progress line, redrawn with "\r").
+void WriteErrorText(std::string_view text);
 
 // The system's own words for an error number, untranslated: "No such file or directory".
 std::string SystemReason(int error);

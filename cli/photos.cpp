@@ -1,39 +1,18 @@
 #include "photos.h"
 
 #include "decimal_text.h"
+#include "load_pool.h"
 #include "message_filter.h"
 #include "output.h"
 #include "photo_loading.h"
+#include "progress.h"
 #include "reporters.h"
 
 #include <QCoreApplication>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace velmora {
 
 namespace {
-
-// Why `path` cannot be opened, asked of the system again: the loader refuses without saying.
-std::string whyUnopenable(const std::string &path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return SystemReason(errno);
-    if (S_ISDIR(status.st_mode))
-        return SystemReason(EISDIR);
-    if (!S_ISREG(status.st_mode))
-        return "Not a regular file"; // a FIFO or a device is never opened: it could hang the run
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return SystemReason(errno);
-    ::close(fd);
-    return std::string(); // readable now: it changed since
-}
 
 bool readableDpi(std::string_view dpi, const Separators &separators)
 {
@@ -46,19 +25,11 @@ bool readableDpi(std::string_view dpi, const Separators &separators)
     return true;
 }
 
-// One photo through the reporter; false when it failed.
-bool reportPhoto(Reporter &reporter, std::string_view file, std::string_view dpi)
+// One photo's result through the reporter; false when it failed.
+bool reportPhoto(Reporter &reporter, std::string_view file, std::string_view dpi, const PhotoResult &photo)
 {
-    LoadedPhoto photo;
-    try {
-        const QuietWhileLoading quiet;
-        photo = LoadPhotoFromPath(QByteArray(file.data(), qsizetype(file.size())));
-    } catch (const EFOpenError &failure) {
-        const std::string reason = whyUnopenable(std::string(file));
-        reporter.unreadable(file, failure.message() + (reason.empty() ? "" : ": " + reason));
-        return false;
-    } catch (const Exception &failure) {
-        reporter.unreadable(file, failure.message());
+    if (!photo.loaded) {
+        reporter.unreadable(file, photo.message);
         return false;
     }
     return reporter.calculate(file, dpi, IntegerToText(photo.pixelSize.width()),
@@ -76,10 +47,18 @@ int ReportPhotos(int argc, char **argv, const CliCommand &command)
     QCoreApplication application(argc, argv); // image readers come as plugins
     SetUpPhotoReaders();
     const std::unique_ptr<Reporter> reporter = MakeReporter(command.tsv, separators);
+    const std::vector<std::string_view> &files = command.operands;
+    // The progress line outlives the pool: a write error stops the loads first, and the line is
+    // wiped before the error's message is written.
+    Progress progress(files.size());
+    LoadPool pool(files, LoadWorkerCount());
     int status = 0;
-    for (std::string_view file : command.operands) {
-        if (!reportPhoto(*reporter, file, command.dpi))
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const PhotoResult photo = pool.take(i);
+        progress.clear();
+        if (!reportPhoto(*reporter, files[i], command.dpi, photo))
             status = 1;
+        progress.show(i + 1);
     }
     return status;
 }
