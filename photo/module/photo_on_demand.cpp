@@ -7,6 +7,7 @@
 #include <QLibrary>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -28,6 +29,9 @@ QStringList moduleFiles()
 
 LoadEntry loadModule()
 {
+    // Loads may start on two threads at once (a drop during the first load): one opens the module.
+    static std::mutex opening;
+    const std::lock_guard lock(opening);
     static LoadEntry entry = nullptr;
     if (entry)
         return entry;

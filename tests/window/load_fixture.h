@@ -63,7 +63,8 @@ public:
         velmora::ErrorBox::setPresenter(m_previous);
         delete std::exchange(form, nullptr);
         for (const auto &reader : std::exchange(m_readers, {}))
-            reader->openGate(); // no stand-in waits on after its test
+            reader->openGate();
+        QTRY_VERIFY(velmora::JoinLoadThreads()); // no reader of this test runs on into the next
     }
 
     template <typename T>
