@@ -32,7 +32,7 @@ public:
     BoxSampler(QSize source, QSize fit, Channels channels, RowCost cost = RowCost::DecodedAnyway);
 
     QSize source() const { return m_source; }
-    Channels channels() const { return Channels(m_channels); }
+    Channels channels() const { return m_kind; }
     bool wantsRow(std::uint32_t y) const;
     // The first wanted row at or after y; source().height() when none is left.
     std::uint32_t nextWantedRow(std::uint32_t y) const;
