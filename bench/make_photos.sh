@@ -33,6 +33,16 @@ sixteen_bit() {
     rm -f "$work/wide.v" "$work/cast.v"
 }
 cmyk() { vips colourspace "$work/photo.v" "$work/cmyk.v" cmyk; }
+# Tagged forms, as print shops and raw developers save them: the pixels converted into the
+# profile's space and the profile kept in the file (these are saved without --strip).
+profiles=/usr/share/color/icc/ghostscript
+cmyk_icc() { vips icc_transform "$work/photo.v" "$work/cmyk-icc.v" "$profiles/default_cmyk.icc" --input-profile "$profiles/srgb.icc"; }
+adobe_rgb_16_icc() {
+    vips icc_transform "$work/photo.v" "$work/adobe-rgb-16-icc.v" "$profiles/a98.icc" --input-profile "$profiles/srgb.icc" --depth 16
+}
+prophoto_16_icc() {
+    vips icc_transform "$work/photo.v" "$work/prophoto-16-icc.v" "$profiles/rommrgb.icc" --input-profile "$profiles/srgb.icc" --depth 16
+}
 # Line art: the photo without its noise, cut to black and white, as a 1200 dpi scan looks.
 line_art() {
     vips resize "$source_photo" "$work/big.v" "$(awk -v a="$1" 'BEGIN {print a / 2560}')" \
@@ -43,8 +53,9 @@ line_art() {
 }
 
 make() { # make NAME WIDTH HEIGHT FORM SAVER [options...]
-    local name=$1 w=$2 h=$3 form=$4 saver=$5
+    local name=$1 w=$2 h=$3 form=$4 saver=$5 strip=--strip
     shift 5
+    [[ $form != *-icc ]] || strip=
     [ -f "photos/$name" ] && return
     echo "making photos/$name (${w}x${h})" >&2
     if [ "$form" = line-art ]; then
@@ -58,7 +69,7 @@ make() { # make NAME WIDTH HEIGHT FORM SAVER [options...]
         ppmtobmp -bpp=24 "$work/bmp.ppm" >"photos/$name" 2>/dev/null
         rm -f "$work/bmp.ppm"
     else
-        vips "$saver" "$work/$form.v" "photos/$name" --strip "$@"
+        vips "$saver" "$work/$form.v" "photos/$name" $strip "$@"
     fi
 }
 
@@ -81,6 +92,13 @@ make tiff-100mp-tiled-deflate.tif 12000 8334 photo tiffsave --compression deflat
 make tiff-100mp-jpeg.tif 12000 8334 photo tiffsave --compression jpeg --Q 92
 rm -f "$work"/sixteen-bit.v
 make tiff-108mp-cmyk-lzw.tif 12000 9000 cmyk tiffsave --compression lzw
+# Colour-managed: a print shop's CMYK, Adobe RGB from a camera, ProPhoto from a raw developer.
+make jpeg-24mp-cmyk-icc.jpg 6000 4000 cmyk-icc jpegsave --Q 92
+make tiff-24mp-cmyk-icc-lzw.tif 6000 4000 cmyk-icc tiffsave --compression lzw
+make tiff-100mp-16bit-adobergb.tif 12000 8334 adobe-rgb-16-icc tiffsave --compression lzw
+make png-24mp-16bit-prophoto.png 6000 4000 prophoto-16-icc pngsave --compression 6 --bitdepth 16
+# Line art as a fax-coded scan.
+make tiff-277mp-1bit-g4.tif 14000 19800 line-art tiffsave --compression ccittfax4 --bitdepth 1
 # What scanner software still writes.
 make bmp-100mp.bmp 12000 8334 photo bmpsave
 make ppm-100mp.ppm 12000 8334 photo ppmsave
