@@ -34,6 +34,7 @@ TiffFile::TiffFile(const SourceFile &file) : m_file(file)
                                noUnmap, options.get());
     if (!m_tiff)
         fail(Text(kUnreadable));
+    forgetTagErrors();
 }
 
 TiffFile::~TiffFile()
@@ -46,6 +47,11 @@ void TiffFile::fail(const std::string &fallback) const
 {
     FailWith(m_error.empty() ? fallback : m_error);
 }
+
+// A directory that was read in spite of an error lost only the tag named (a bad Orientation, a
+// tag of an unexpected type): the tag is ignored, as every common reader does, and the pixels
+// are still all there. A damaged strip or a directory that cannot be read fails later, on its own.
+void TiffFile::forgetTagErrors() { m_error.clear(); }
 
 void TiffFile::selectLargestPage()
 {
@@ -62,6 +68,7 @@ void TiffFile::selectLargestPage()
         }
         if (!TIFFReadDirectory(m_tiff))
             break; // the last page, or a damaged directory (its error is collected)
+        forgetTagErrors();
         if (pages == limits::kMaxTiffPages)
             Fail(kTooManyPages, {std::to_string(limits::kMaxTiffPages)});
     }
@@ -69,6 +76,8 @@ void TiffFile::selectLargestPage()
         fail(m_error);
     if (TIFFCurrentDirOffset(m_tiff) != bestOffset && !TIFFSetSubDirectory(m_tiff, bestOffset))
         fail(Text(kUnreadable));
+    m_pageOffset = bestOffset;
+    forgetTagErrors();
 }
 
 int TiffFile::collectError(TIFF *, void *self, const char *, const char *format, va_list args)
@@ -78,6 +87,10 @@ int TiffFile::collectError(TIFF *, void *self, const char *, const char *format,
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
         file->m_error = text;
+        // libtiff starts some messages with the file's name; the load's message names it already.
+        const std::string name = file->m_file.path().toStdString() + ": ";
+        if (file->m_error.starts_with(name))
+            file->m_error.erase(0, name.size());
     }
     return 1; // handled: nothing reaches libtiff's own handlers, which print
 }

@@ -5,7 +5,8 @@
 // error becomes the load's one message, in libtiff's own words:
 //   a PNG named x.tif          -> "Not a TIFF file, bad magic number 20617 (0x5089)"
 //   a strip cut short          -> "Read error on strip 3; got 120 bytes, expected 4000" (or the codec's words)
-// Warnings are dropped.
+// Warnings are dropped, and so are errors about one tag of a directory that was read all the same
+// (a bad Orientation reads as upright): only a page that cannot be read, or its pixels, fail.
 #pragma once
 
 #include "core/source_file.h"
@@ -36,6 +37,12 @@ public:
 
     // Raises EInvalidGraphic with libtiff's first error, or `fallback` when libtiff said nothing.
     [[noreturn]] void fail(const std::string &fallback) const;
+    // libtiff's first error since the last forgetTagErrors(), empty when it said nothing.
+    const std::string &error() const { return m_error; }
+    void forgetTagErrors();
+    // Where the chosen page's directory starts (for another handle on the same page).
+    std::uint64_t pageOffset() const { return m_pageOffset; }
+    const SourceFile &source() const { return m_file; }
 
 private:
     static int collectError(TIFF *, void *self, const char *module, const char *format, va_list args);
@@ -47,6 +54,7 @@ private:
     const SourceFile &m_file;
     std::uint64_t m_position = 0;
     std::string m_error;
+    std::uint64_t m_pageOffset = 0;
     TIFF *m_tiff = nullptr;
 };
 
