@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace velmora::photo::tiff {
 
@@ -35,6 +36,21 @@ TiffFile::TiffFile(const SourceFile &file) : m_file(file)
     if (!m_tiff)
         fail(Text(kUnreadable));
     forgetTagErrors();
+}
+
+TiffFile::TiffFile(const SourceFile &file, std::uint64_t pageOffset) : TiffFile(file)
+{
+    if (TIFFCurrentDirOffset(m_tiff) != pageOffset && !TIFFSetSubDirectory(m_tiff, pageOffset))
+        fail(Text(kUnreadable));
+    m_pageOffset = pageOffset;
+    forgetTagErrors();
+}
+
+void TiffFile::failRead(std::uint32_t row) const
+{
+    if (m_error.empty() || m_error.starts_with("Read error"))
+        Fail(kCutShortAt, {std::to_string(row)});
+    FailWith(m_error);
 }
 
 TiffFile::~TiffFile()

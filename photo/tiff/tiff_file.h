@@ -22,6 +22,8 @@ class TiffFile {
 public:
     // Opens the file and reads its first page. Raises EInvalidGraphic with libtiff's message.
     explicit TiffFile(const SourceFile &file);
+    // Another handle on `file`, at the page whose directory starts at `pageOffset`.
+    TiffFile(const SourceFile &file, std::uint64_t pageOffset);
     ~TiffFile();
     TiffFile(const TiffFile &) = delete;
     TiffFile &operator=(const TiffFile &) = delete;
@@ -37,6 +39,9 @@ public:
 
     // Raises EInvalidGraphic with libtiff's first error, or `fallback` when libtiff said nothing.
     [[noreturn]] void fail(const std::string &fallback) const;
+    // A strip or tile that starts at `row` cannot be read: the codec's words where it gave them,
+    // else "damaged or cut short at row N" (libtiff's own words name no row a person knows).
+    [[noreturn]] void failRead(std::uint32_t row) const;
     // libtiff's first error since the last forgetTagErrors(), empty when it said nothing.
     const std::string &error() const { return m_error; }
     void forgetTagErrors();

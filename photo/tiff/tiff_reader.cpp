@@ -2,7 +2,6 @@
 
 #include "core/limits.h"
 #include "tiff/tiff_file.h"
-#include "tiff/tiff_samples.h"
 #include "tiff/tiff_stream.h"
 
 namespace velmora::photo::tiff {
@@ -39,16 +38,8 @@ public:
 
     void stream(BoxStream &out) override
     {
-        std::uint32_t width = 0, height = 0;
-        TIFFGetField(m_tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(m_tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-        const std::optional<TiffPixels> pixels = TiffPixels::For(m_tiff.get());
         out.setColour(colourOf(m_tiff.get()));
-        BoxSampler &sampler = out.sampler(QSize(int(width), int(height)), pixels ? pixels->channels() : Channels::Rgba);
-        if (pixels)
-            StreamTiffPixels(m_tiff, *pixels, sampler, out);
-        else
-            StreamTiffRgba(m_tiff, sampler, out);
+        StreamTiffPage(m_tiff, out);
     }
 
 private:

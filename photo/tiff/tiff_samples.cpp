@@ -215,7 +215,8 @@ bool TiffPixels::convertPlain(const std::uint8_t *samples, std::uint32_t count, 
         return false;
     const std::size_t values = std::size_t(count) * m_samples;
     if (m_bits == 8) {
-        std::memcpy(out, samples, values);
+        if (out != samples)
+            std::memmove(out, samples, values); // converting in place, rows move down
         return true;
     }
     for (std::size_t i = 0; i < values; ++i)

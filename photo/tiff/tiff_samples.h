@@ -37,6 +37,7 @@ public:
     bool oneBit() const { return m_bits == 1 && m_samples == 1 && m_kind != Kind::Palette; }
     void bitLevels(std::uint8_t zero[4], std::uint8_t one[4]) const;
     // `count` pixels of one stored row, starting at a byte boundary, into channels() bytes each.
+    // `out` may be `samples` or before it where a pixel converted is no larger than stored.
     void convert(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const;
 
     struct Layout; // the tags that say how samples are stored

@@ -4,6 +4,7 @@
 #include "photo_loading.h"
 #include "photo_test_support.h"
 #include "core/failure.h"
+#include "tiff/tiff_failures.h"
 #include "tiff_fixtures.h"
 
 #include <QTest>
@@ -267,7 +268,7 @@ void TiffTest::damagedStripsAreReportedInLibtiffsWords()
 {
     // Uncompressed: 100 x 100 claimed, 100 bytes there.
     const QString past = m_dir.write("past-end.tif", handMade(grayPage(100, 100, 8 + 2 + 12 * 8 + 4, 10000)) + QByteArray(100, 'x'));
-    QVERIFY2(failureOf(past).contains("Read error"), qPrintable(failureOf(past)));
+    QCOMPARE(failureOf(past), QString::fromStdString(Text(velmora::photo::tiff::kCutShortAt, {"1"}))); // row 0 is there
 
     // LZW: a whole page rewritten with its middle strip cut to half its bytes.
     const Kind kind{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 0, 100};
