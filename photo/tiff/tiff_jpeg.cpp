@@ -107,21 +107,25 @@ std::optional<JpegBlocks> JpegBlocks::For(TIFF *tiff, const Grid &grid, QSize fi
     if (TIFFGetField(tiff, TIFFTAG_JPEGTABLES, &length, &tables) && tables && length > 0)
         blocks.m_tables.assign(tables, tables + length);
     for (std::uint32_t scale : {8u, 4u, 2u, 1u}) {
-        const bool covers = divideUp(grid.width, scale) >= std::uint32_t(fit.width())
-                            && divideUp(grid.height, scale) >= std::uint32_t(fit.height());
+        blocks.m_scale = scale;
+        const QSize raster = blocks.raster(grid);
+        const bool covers = raster.width() >= fit.width() && raster.height() >= fit.height();
         const bool aligned = (grid.blockWidth % scale == 0 || grid.across() == 1)
                              && (grid.blockHeight % scale == 0 || grid.down() == 1);
-        if (covers && aligned) {
-            blocks.m_scale = scale;
+        if (covers && aligned)
             break;
-        }
     }
     return blocks;
 }
 
+// A tile at the right or bottom edge is coded whole, its padding included: a scaled pixel that
+// holds padding is left out. A strip is coded to the page's edge, which libjpeg extends itself.
 QSize JpegBlocks::raster(const Grid &grid) const
 {
-    return QSize(int(divideUp(grid.width, m_scale)), int(divideUp(grid.height, m_scale)));
+    const auto side = [&](std::uint32_t pixels) {
+        return int(grid.tiled ? std::max<std::uint32_t>(1, pixels / m_scale) : divideUp(pixels, m_scale));
+    };
+    return QSize(side(grid.width), side(grid.height));
 }
 
 void JpegBlocks::decode(const std::uint8_t *data, std::size_t bytes, std::uint32_t columns, std::uint32_t rows,

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QMetaType>
 #include <QPoint>
 #include <QSize>
@@ -30,6 +31,7 @@ struct Kind {
     std::uint32_t rowsPerStrip = 7;
     std::uint16_t format = SAMPLEFORMAT_UINT; // _INT: signed; _IEEEFP: 0 to 1
     std::uint16_t predictor = PREDICTOR_NONE;
+    const char *profile = nullptr; // an ICC profile of /usr/share/color/icc/ghostscript/ embedded
 };
 } // namespace
 Q_DECLARE_METATYPE(Kind)
@@ -99,7 +101,7 @@ std::vector<std::uint32_t> samplesOf(const Kind &k, int q)
 }
 
 // What the box should show for quadrant q: the colour as stored, after the reader's conversion.
-QColor expectedOf(const Kind &k, int q)
+[[maybe_unused]] QColor expectedOf(const Kind &k, int q)
 {
     const std::vector<std::uint32_t> s = samplesOf(k, q);
     const auto alpha = [&](QColor c) { return k.extra ? QColor(c.red(), c.green(), c.blue(), kAlpha) : c; };
@@ -168,6 +170,13 @@ void setFields(TIFF *t, const Kind &k, QSize stored, int orientation)
         TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
     } else {
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, k.photometric);
+    }
+    if (k.profile) {
+        QFile file(QStringLiteral("/usr/share/color/icc/ghostscript/") + QLatin1String(k.profile));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("no colour profile %s (Debian's libgs-common)", k.profile);
+        const QByteArray icc = file.readAll();
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.constData());
     }
     if (k.extra) {
         const std::uint16_t extra[] = {k.extra};
@@ -252,7 +261,7 @@ QByteArray handMade(const std::vector<Entry> &entries, std::uint32_t next = 0)
     return bytes;
 }
 
-std::vector<Entry> grayPage(std::uint32_t width, std::uint32_t height, std::uint32_t dataAt, std::uint32_t bytes)
+[[maybe_unused]] std::vector<Entry> grayPage(std::uint32_t width, std::uint32_t height, std::uint32_t dataAt, std::uint32_t bytes)
 {
     return {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},       {259, 3, 1, 1},
             {262, 3, 1, 1},     {273, 4, 1, dataAt}, {278, 4, 1, height}, {279, 4, 1, bytes}};
