@@ -8,7 +8,7 @@ namespace velmora::photo::tiff {
 inline constexpr FailureText kTooManyPages{"TIFF file has more than {} pages"};
 inline constexpr FailureText kBlockTooLarge{"TIFF strip or tile too large: {} bytes (at most {} MiB)"};
 inline constexpr FailureText kTooManyBlocks{"TIFF page has {} strips or tiles (at most {})"};
-inline constexpr FailureText kTooMuchWork{"TIFF page too costly to decode: {} strips or tiles of {} x {} pixels for a {} MB file"};
+inline constexpr FailureText kTooMuchWork{"TIFF page too costly to decode: {} strips or tiles of {} x {} pixels for a file of {} KB"};
 inline constexpr FailureText kCutShortAt{"TIFF file is damaged or cut short at row {}"};
 
 } // namespace velmora::photo::tiff

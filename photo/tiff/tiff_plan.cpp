@@ -34,7 +34,7 @@ void checkBudget(const Grid &grid, std::uint64_t blocks, std::uint64_t blockByte
                                           limits::kTiffDecodeFloor + limits::kTiffDecodePerFileByte * std::uint64_t(fileBytes));
     if (cost > budget)
         Fail(kTooMuchWork, {std::to_string(blocks), std::to_string(grid.blockWidth), std::to_string(grid.blockHeight),
-                            std::to_string(std::max<std::int64_t>(1, fileBytes / 1000000))});
+                            std::to_string((fileBytes + 1023) / 1024)});
 }
 
 } // namespace

@@ -235,9 +235,9 @@ void TiffBlocksTest::tinyTilesLoadOrFailWithinTheBudget_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("tile");
-    QTest::addColumn<QString>("message"); // "{}" for the file's size in MB
+    QTest::addColumn<QString>("message"); // "{}" for the file's size in KB
     QTest::newRow("4096 tiles of 16 x 16") << QSize(1024, 1024) << 16 << QString();
-    QTest::newRow("65536 tiles of 16 x 16 in half a megabyte")
+    QTest::newRow("65536 tiles of 16 x 16 in 512 KB")
         << QSize(4096, 4096) << 16 << QString::fromStdString(Text(velmora::photo::tiff::kTooMuchWork, {"65536", "16", "16", "{}"}));
     QTest::newRow("1049600 tiles")
         << QSize(16400, 16384) << 16 << QString::fromStdString(Text(velmora::photo::tiff::kTooManyBlocks, {"1049600", "1048576"}));
@@ -252,7 +252,7 @@ void TiffBlocksTest::tinyTilesLoadOrFailWithinTheBudget()
     QFETCH(QString, message);
     const QByteArray bytes = sharedTiles(std::uint32_t(size.width()), std::uint32_t(size.height()), std::uint32_t(tile));
     const QString path = m_dir.write(QStringLiteral("tiles.tif"), bytes);
-    QCOMPARE(failureOf(path), QString(message).replace(QStringLiteral("{}"), QString::number(std::max<qsizetype>(1, bytes.size() / 1000000))));
+    QCOMPARE(failureOf(path), QString(message).replace(QStringLiteral("{}"), QString::number((bytes.size() + 1023) / 1024)));
     if (message.isEmpty()) {
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
