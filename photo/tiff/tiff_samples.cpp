@@ -128,8 +128,12 @@ void TiffPixels::takeAlpha(const Layout &l)
 
 void TiffPixels::bitLevels(std::uint8_t zero[4], std::uint8_t one[4]) const
 {
-    const std::uint8_t bits[2] = {0x00, 0x80};
     std::uint8_t colour[2][4] = {};
+    std::memcpy(zero, colour[0], 4);
+    std::memcpy(one, colour[1], 4);
+    if (!oneBit())
+        return;
+    const std::uint8_t bits[2] = {0x00, 0x80};
     colourAt(&bits[0], 0, colour[0]);
     colourAt(&bits[1], 0, colour[1]);
     std::memcpy(zero, colour[0], 4);
@@ -173,7 +177,7 @@ std::uint8_t TiffPixels::level(const std::uint8_t *samples, std::size_t index) c
                                : m_bits == 16 ? std::int64_t(load<std::int16_t>(samples + 2 * index))
                                               : std::int64_t(load<std::int32_t>(samples + 4 * index));
         const std::int64_t top = (std::int64_t(1) << (m_bits - 1)) - 1;
-        return v <= 0 ? 0 : std::uint8_t((v * 255 + top / 2) / top);
+        return v <= 0 ? std::uint8_t(0) : std::uint8_t((v * 255 + top / 2) / top);
     }
     const double v = m_bits == 16   ? double(halfFloat(load<std::uint16_t>(samples + 2 * index)))
                      : m_bits == 32 ? double(load<float>(samples + 4 * index))

@@ -35,7 +35,7 @@ public:
     std::uint32_t bitsPerPixel() const { return m_bits * m_samples; }
     // Whether a row is one bit a pixel, 0 and 1 standing for the two pixels of bitLevels().
     bool oneBit() const { return m_bits == 1 && m_samples == 1 && m_kind != Kind::Palette; }
-    void bitLevels(std::uint8_t zero[4], std::uint8_t one[4]) const;
+    void bitLevels(std::uint8_t zero[4], std::uint8_t one[4]) const; // zeros unless oneBit()
     // `count` pixels of one stored row, starting at a byte boundary, into channels() bytes each.
     // `out` may be `samples` or before it where a pixel converted is no larger than stored.
     void convert(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const;
