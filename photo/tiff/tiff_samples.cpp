@@ -223,8 +223,10 @@ bool TiffPixels::convertPlain(const std::uint8_t *samples, std::uint32_t count, 
             std::memmove(out, samples, values); // converting in place, rows move down
         return true;
     }
+    // (v * 255 + 32767) / 65535, which is (v + 128) / 257, in a multiply and a shift the compiler
+    // can do many at a time.
     for (std::size_t i = 0; i < values; ++i)
-        out[i] = std::uint8_t((std::uint32_t(load<std::uint16_t>(samples + 2 * i)) * 255 + 32767) / 65535);
+        out[i] = std::uint8_t(((std::uint32_t(load<std::uint16_t>(samples + 2 * i)) + 128) * 65281u) >> 24);
     return true;
 }
 

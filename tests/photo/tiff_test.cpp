@@ -201,6 +201,9 @@ void TiffTest::hostileFilesEndWithTheirMessage_data()
     twoLoop += char(second), twoLoop += QByteArray(3, '\0');
     twoLoop += handMade(grayPage(2, 1, 8, 1), 8).mid(8);
     QTest::newRow("two pages naming each other") << twoLoop << "" << QSize(2, 1);
+    // libtiff names the file in some messages; the load's message names it once, elsewhere.
+    QTest::newRow("first page past the end") << QByteArray("II*\0\xe8\x03\0\0", 8) << "Can not read TIFF directory count"
+                                             << QSize();
     // A tag libtiff refuses costs that tag alone: an unknown Orientation reads as upright, a tag of
     // a type libtiff cannot hold (none, 99; an 8-byte integer in a classic file) is left unread.
     for (std::uint32_t orientation : {9u, 65535u}) {
