@@ -95,7 +95,7 @@ void StreamDecodedBlocks(const TiffFile &file, const Grid &grid, const TiffPixel
         slot.pixels.resize(std::size_t(blockBytes));
         const tmsize_t got = grid.tiled ? TIFFReadTile(own.get(), slot.pixels.data(), b.x0, b.y0, 0, 0)
                                         : TIFFReadEncodedStrip(own.get(), b.number, slot.pixels.data(), tmsize_t(blockBytes));
-        if (got < 0 || std::uint64_t(got) < (grid.tiled ? blockBytes : b.rows * form.rowBytes))
+        if (got < 0 || std::uint64_t(got) < (grid.tiled ? blockBytes : b.rows * form.rowBytes) || own.lostPixels())
             own.failRead(b.y0);
         if (!form.converted)
             return;

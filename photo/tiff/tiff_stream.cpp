@@ -25,7 +25,7 @@ void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &p
     std::vector<std::uint8_t> line(std::size_t(TIFFScanlineSize64(tiff)));
     std::vector<std::uint8_t> converted(std::size_t(grid.width) * 4);
     for (std::uint32_t y = 0; sampler.nextWantedRow(y) < grid.height; ++y) {
-        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0)
+        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0 || file.lostPixels())
             file.failRead(y);
         out.advance(y + 1, grid.height);
         if (sampler.wantsRow(y)) {
@@ -120,7 +120,7 @@ void streamRgba(const TiffFile &file, const Grid &grid, BoxStream &out)
     for (const Block &b : blocks) {
         image.row_offset = int(b.y0);
         image.col_offset = int(b.x0);
-        if (!TIFFRGBAImageGet(&image, raster.data(), b.columns, b.rows))
+        if (!TIFFRGBAImageGet(&image, raster.data(), b.columns, b.rows) || file.lostPixels())
             file.failRead(b.y0);
         for (std::uint32_t r = 0; r < b.rows; ++r) {
             if (!sampler.wantsRow(b.y0 + r))

@@ -273,26 +273,42 @@ void TiffTest::damagedStripsAreReportedInLibtiffsWords()
     const QString past = m_dir.write("past-end.tif", handMade(grayPage(100, 100, 8 + 2 + 12 * 8 + 4, 10000)) + QByteArray(100, 'x'));
     QCOMPARE(failureOf(past), QString::fromStdString(Text(velmora::photo::tiff::kCutShortAt, {"1"}))); // row 0 is there
 
-    // LZW: a whole page rewritten with its middle strip cut to half its bytes.
-    const Kind kind{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 0, 100};
-    const QString whole = path("whole.tif");
-    TIFF *t = TIFFOpen(whole.toLocal8Bit().constData(), "w");
-    QVERIFY(t && writePage(t, kind, QSize(400, 300), 1));
-    TIFFClose(t);
-    TIFF *in = TIFFOpen(whole.toLocal8Bit().constData(), "r");
-    TIFF *out = TIFFOpen(path("cut.tif").toLocal8Bit().constData(), "w");
-    QVERIFY(in && out);
-    setFields(out, kind, QSize(400, 300), 1);
-    std::vector<char> raw(size_t(TIFFRawStripSize(in, 1)));
-    for (tstrip_t s = 0; s < TIFFNumberOfStrips(in); ++s) {
-        const tmsize_t got = TIFFReadRawStrip(in, s, raw.data(), tmsize_t(raw.size()));
-        QVERIFY(got > 0);
-        QVERIFY(TIFFWriteRawStrip(out, s, raw.data(), s == 1 ? got / 2 : got) > 0);
+    // A whole page rewritten with its middle strip cut to half its bytes: the codec's words, or
+    // for a codec that only warns (CCITT, JPEG), the warning's; never the file's name.
+    const Kind kinds[] = {{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 0, 100},
+                          {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_ADOBE_DEFLATE, false, false, 0, 100},
+                          {PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, false, false, 0, 100},
+                          {PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX3, false, false, 0, 100},
+                          {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, false, false, 0, 96},
+                          {PHOTOMETRIC_RGB, 16, 3, COMPRESSION_PACKBITS, false, false, 0, 100}};
+    for (const Kind &kind : kinds) {
+        const QString whole = path("whole.tif"), cut = path("cut.tif");
+        TIFF *t = TIFFOpen(whole.toLocal8Bit().constData(), "w");
+        QVERIFY(t && writePage(t, kind, QSize(400, 300), 1));
+        TIFFClose(t);
+        TIFF *in = TIFFOpen(whole.toLocal8Bit().constData(), "r");
+        TIFF *out = TIFFOpen(cut.toLocal8Bit().constData(), "w");
+        QVERIFY(in && out);
+        setFields(out, kind, QSize(400, 300), 1);
+        std::uint32_t tablesLength = 0;
+        void *tables = nullptr;
+        if (TIFFGetField(in, TIFFTAG_JPEGTABLES, &tablesLength, &tables)) // shared by every strip
+            TIFFSetField(out, TIFFTAG_JPEGTABLES, tablesLength, tables);
+        std::vector<char> raw(size_t(TIFFRawStripSize(in, 1)) + 1024);
+        for (tstrip_t s = 0; s < TIFFNumberOfStrips(in); ++s) {
+            const tmsize_t got = TIFFReadRawStrip(in, s, raw.data(), tmsize_t(raw.size()));
+            QVERIFY(got > 0);
+            QVERIFY(TIFFWriteRawStrip(out, s, raw.data(), s == 1 ? got / 2 : got) > 0);
+        }
+        TIFFClose(in);
+        TIFFClose(out);
+        const QString failure = failureOf(cut);
+        QVERIFY2(!failure.isEmpty() && !failure.contains(cut), qPrintable(QString::number(kind.compression) + ": " + failure));
+        if (kind.compression == COMPRESSION_LZW)
+            QVERIFY2(failure.contains("LZWDecode"), qPrintable(failure));
+        if (kind.compression == COMPRESSION_JPEG) // libjpeg's words, the strip before decoded
+            QCOMPARE(failure, QStringLiteral("Premature end of JPEG file"));
     }
-    TIFFClose(in);
-    TIFFClose(out);
-    const QString failure = failureOf(path("cut.tif"));
-    QVERIFY2(failure.contains("LZWDecode"), qPrintable(failure));
 }
 
 // libtiff's errors and warnings become the message alone: standard error stays empty.
