@@ -1,6 +1,7 @@
 #include "tiff/tiff_jpeg.h"
 
 #include "core/failure.h"
+#include "tiff/tiff_failures.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -37,9 +38,11 @@ void onMessage(j_common_ptr info, int level)
 
 std::uint32_t divideUp(std::uint32_t value, std::uint32_t by) { return (value + by - 1) / by; }
 
-// libjpeg's part, plain data only (the error jump skips destructors). Returns false with the
-// message in `errors` on a libjpeg error.
-bool decodeStream(Errors &errors, const std::vector<std::uint8_t> &tables, const std::uint8_t *data, std::size_t bytes,
+enum class Decoded { Whole, Failed, Short };
+
+// libjpeg's part, plain data only (the error jump skips destructors). Failed leaves libjpeg's
+// message in `errors`; Short is a stream of fewer pixels than its block.
+Decoded decodeStream(Errors &errors, const std::vector<std::uint8_t> &tables, const std::uint8_t *data, std::size_t bytes,
                   J_COLOR_SPACE stored, std::uint32_t scale, std::uint8_t *out, std::uint32_t outWidth,
                   std::uint32_t outRows, int components)
 {
@@ -49,7 +52,7 @@ bool decodeStream(Errors &errors, const std::vector<std::uint8_t> &tables, const
     errors.manager.emit_message = onMessage;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return Decoded::Failed;
     }
     jpeg_create_decompress(&info);
     if (!tables.empty()) {
@@ -79,9 +82,7 @@ bool decodeStream(Errors &errors, const std::vector<std::uint8_t> &tables, const
     const bool whole = info.output_height >= outRows && info.output_width >= outWidth;
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
-    if (!whole)
-        std::snprintf(errors.message, sizeof errors.message, "JPEG block smaller than the TIFF says");
-    return whole;
+    return whole ? Decoded::Whole : Decoded::Short;
 }
 
 } // namespace
@@ -135,8 +136,11 @@ void JpegBlocks::decode(const std::uint8_t *data, std::size_t bytes, std::uint32
     out.resize(std::size_t(width) * height * std::size_t(m_components));
     Errors errors{};
     const J_COLOR_SPACE stored = m_components == 1 ? JCS_GRAYSCALE : m_ycbcr ? JCS_YCbCr : JCS_RGB;
-    if (!decodeStream(errors, m_tables, data, bytes, stored, m_scale, out.data(), width, height, m_components))
-        FailWith(errors.message);
+    switch (decodeStream(errors, m_tables, data, bytes, stored, m_scale, out.data(), width, height, m_components)) {
+    case Decoded::Whole: return;
+    case Decoded::Failed: FailWith(errors.message);
+    case Decoded::Short: Fail(kJpegBlockShort);
+    }
 }
 
 } // namespace velmora::photo::tiff

@@ -27,8 +27,36 @@ private slots:
     }
 
     void damagedStripsAreReportedInLibtiffsWords();
+    void jpegTilesNarrowerThanThePageSaysFail();
     void nothingReachesStandardError();
 };
+
+// JPEG tiles of 64 x 48 declared as tiles of 128 x 48: each block holds half the pixels it should.
+void TiffDamageTest::jpegTilesNarrowerThanThePageSaysFail()
+{
+    const Kind kind{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, false, true};
+    const QString whole = path("tiles.tif"), narrow = path("narrow.tif");
+    TIFF *t = TIFFOpen(whole.toLocal8Bit().constData(), "w");
+    QVERIFY(t && writePage(t, kind, QSize(1280, 960), 1));
+    TIFFClose(t);
+    TIFF *in = TIFFOpen(whole.toLocal8Bit().constData(), "r");
+    TIFF *out = TIFFOpen(narrow.toLocal8Bit().constData(), "w");
+    QVERIFY(in && out);
+    setFields(out, kind, QSize(1280, 960), 1);
+    TIFFSetField(out, TIFFTAG_TILEWIDTH, 128u);
+    std::uint32_t tablesLength = 0;
+    void *tables = nullptr;
+    QVERIFY(TIFFGetField(in, TIFFTAG_JPEGTABLES, &tablesLength, &tables));
+    TIFFSetField(out, TIFFTAG_JPEGTABLES, tablesLength, tables);
+    std::vector<char> raw(size_t(TIFFTileSize(in)) * 2);
+    for (ttile_t tile = 0; tile < TIFFNumberOfTiles(out); ++tile) {
+        const tmsize_t got = TIFFReadRawTile(in, tile, raw.data(), tmsize_t(raw.size()));
+        QVERIFY(got > 0 && TIFFWriteRawTile(out, tile, raw.data(), got) > 0);
+    }
+    TIFFClose(in);
+    TIFFClose(out);
+    QCOMPARE(failureOf(narrow), QString::fromStdString(Text(velmora::photo::tiff::kJpegBlockShort)));
+}
 
 // Strips cut short or lying past the end: the file is damaged, in libtiff's words.
 void TiffDamageTest::damagedStripsAreReportedInLibtiffsWords()
