@@ -27,8 +27,9 @@ inline constexpr std::uint64_t kTiffJpegBlockCost = std::uint64_t(64) << 10;
 inline constexpr std::uint64_t kTiffDecodeFloor = std::uint64_t(64) << 20;
 inline constexpr std::uint64_t kTiffDecodePerFileByte = 1024; // deflate's most
 inline constexpr std::uint64_t kTiffDecodeCeiling = std::uint64_t(4) << 30;
-// Decoded TIFF blocks waiting for the box while other threads decode the next ones, at most.
-inline constexpr std::uint64_t kMaxTiffInFlight = std::uint64_t(24) << 20;
+// What TIFF blocks in flight may hold, at most: those decoded and waiting for the box, and the
+// compressed bytes of those being decoded on other threads.
+inline constexpr std::uint64_t kMaxTiffInFlight = std::uint64_t(40) << 20;
 // A safety net under libtiff's own allocations (tag arrays, codec state).
 inline constexpr std::int64_t kMaxLibtiffAllocation = std::int64_t(256) << 20;
 

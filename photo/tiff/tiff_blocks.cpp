@@ -86,7 +86,11 @@ void StreamDecodedBlocks(const TiffFile &file, const Grid &grid, const TiffPixel
     const std::vector<Block> blocks = WantedBlocks(tiff, grid, &sampler, blockBytes, false, file.source().size());
     const RowForm form{pixels, grid.tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff),
                        !pixels.oneBit() && BytesPerPixel(pixels.channels()) * 8 <= int(pixels.bitsPerPixel())};
-    const PoolSize pool = poolFor(0, blockBytes);
+    // Each worker's libtiff handle holds the block's compressed bytes while it decodes.
+    std::uint64_t compressed = 0;
+    for (const Block &b : blocks)
+        compressed = std::max(compressed, std::min<std::uint64_t>(TIFFGetStrileByteCount(tiff, b.number), limits::kMaxTiffBlock));
+    const PoolSize pool = poolFor(compressed, blockBytes);
     const int threads = pool.threads;
     Handles handles(file, threads);
     const auto decode = [&](int worker, std::size_t job, Slot &slot) {
