@@ -76,93 +76,143 @@ void CheckBlock(std::uint64_t bytes)
         Fail(kBlockTooLarge, {std::to_string(bytes), std::to_string(limits::kMaxTiffBlock >> 20)});
 }
 
-void StreamDecodedBlocks(const TiffFile &file, const Grid &grid, const TiffPixels &pixels, BoxStream &out)
-{
-    TIFF *tiff = file.get();
-    const std::uint64_t blockBytes = grid.tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, grid.blockHeight);
-    CheckBlock(blockBytes);
-    const RowCost cost = CostOf(grid, out.fit(), false, pixels.bitsPerPixel());
-    BoxSampler &sampler = out.sampler(QSize(int(grid.width), int(grid.height)), pixels.channels(), cost);
-    const std::vector<Block> blocks = WantedBlocks(tiff, grid, &sampler, blockBytes, false, file.source().size());
-    const RowForm form{pixels, grid.tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff),
-                       !pixels.oneBit() && BytesPerPixel(pixels.channels()) * 8 <= int(pixels.bitsPerPixel())};
-    // Each worker's libtiff handle holds the block's compressed bytes while it decodes.
-    std::uint64_t compressed = 0;
-    for (const Block &b : blocks)
-        compressed = std::max(compressed, std::min<std::uint64_t>(TIFFGetStrileByteCount(tiff, b.number), limits::kMaxTiffBlock));
-    const PoolSize pool = poolFor(compressed, blockBytes);
-    const int threads = pool.threads;
-    Handles handles(file, threads);
-    const auto decode = [&](int worker, std::size_t job, Slot &slot) {
-        const Block &b = blocks[job];
-        const TiffFile &own = handles.of(worker);
-        slot.pixels.resize(std::size_t(blockBytes));
-        const tmsize_t got = grid.tiled ? TIFFReadTile(own.get(), slot.pixels.data(), b.x0, b.y0, 0, 0)
-                                        : TIFFReadEncodedStrip(own.get(), b.number, slot.pixels.data(), tmsize_t(blockBytes));
-        if (got < 0 || std::uint64_t(got) < (grid.tiled ? blockBytes : b.rows * form.rowBytes) || own.lostPixels())
+namespace {
+
+// A page's wanted blocks through libtiff: decode() on the workers, take() on the caller.
+class LibtiffBlocks {
+public:
+    LibtiffBlocks(const TiffFile &file, const Grid &grid, const TiffPixels &pixels, BoxStream &out)
+        : m_grid(grid), m_pixels(pixels), m_out(out), m_blockBytes(blockBytesOf(file.get(), grid)),
+          m_sampler(out.sampler(QSize(int(grid.width), int(grid.height)), pixels.channels(),
+                                CostOf(grid, out.fit(), false, pixels.bitsPerPixel()))),
+          m_blocks(WantedBlocks(file.get(), grid, &m_sampler, m_blockBytes, false, file.source().size())),
+          m_form{pixels, grid.tiled ? TIFFTileRowSize64(file.get()) : TIFFScanlineSize64(file.get()),
+                 !pixels.oneBit() && BytesPerPixel(pixels.channels()) * 8 <= int(pixels.bitsPerPixel())},
+          m_pool(poolFor(largestCompressed(file.get()), m_blockBytes)), m_handles(file, m_pool.threads),
+          m_converted(std::size_t(grid.blockWidth) * 4)
+    {
+        pixels.bitLevels(m_zero, m_one);
+    }
+
+    void run()
+    {
+        DecodeInOrder(m_blocks.size(), m_pool.threads, m_pool.ring,
+                      [this](int worker, std::size_t job, Slot &slot) { decode(worker, job, slot); },
+                      [this](std::size_t job, Slot &slot) { take(job, slot); });
+    }
+
+private:
+    static std::uint64_t blockBytesOf(TIFF *tiff, const Grid &grid)
+    {
+        const std::uint64_t bytes = grid.tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, grid.blockHeight);
+        CheckBlock(bytes);
+        return bytes;
+    }
+
+    // Each worker's libtiff handle holds a block's compressed bytes while it decodes.
+    std::uint64_t largestCompressed(TIFF *tiff) const
+    {
+        std::uint64_t largest = 0;
+        for (const Block &b : m_blocks)
+            largest = std::max(largest, std::min<std::uint64_t>(TIFFGetStrileByteCount(tiff, b.number), limits::kMaxTiffBlock));
+        return largest;
+    }
+
+    void decode(int worker, std::size_t job, Slot &slot)
+    {
+        const Block &b = m_blocks[job];
+        const TiffFile &own = m_handles.of(worker);
+        slot.pixels.resize(std::size_t(m_blockBytes));
+        const tmsize_t got = m_grid.tiled ? TIFFReadTile(own.get(), slot.pixels.data(), b.x0, b.y0, 0, 0)
+                                          : TIFFReadEncodedStrip(own.get(), b.number, slot.pixels.data(), tmsize_t(m_blockBytes));
+        if (got < 0 || std::uint64_t(got) < (m_grid.tiled ? m_blockBytes : b.rows * m_form.rowBytes) || own.lostPixels())
             own.failRead(b.y0);
-        if (!form.converted)
+        if (!m_form.converted)
             return;
-        // In place: a converted row is no longer than the stored one, and each pixel is read before it is written.
+        // In place: a converted row is no longer than the stored one, each pixel read before it is written.
         std::uint8_t *to = slot.pixels.data();
         for (std::uint32_t r = 0; r < b.rows; ++r)
-            if (sampler.wantsRow(b.y0 + r)) {
-                pixels.convert(slot.pixels.data() + r * form.rowBytes, b.columns, to);
-                to += form.bytesFor(b.columns);
+            if (m_sampler.wantsRow(b.y0 + r)) {
+                m_pixels.convert(slot.pixels.data() + r * m_form.rowBytes, b.columns, to);
+                to += m_form.bytesFor(b.columns);
             }
-    };
-    std::vector<std::uint8_t> converted(std::size_t(grid.blockWidth) * 4);
-    std::uint8_t zero[4], one[4];
-    pixels.bitLevels(zero, one);
-    const auto take = [&](std::size_t job, Slot &slot) {
-        const Block &b = blocks[job];
-        const std::uint8_t *row = slot.pixels.data();
+    }
+
+    void take(std::size_t job, Slot &slot)
+    {
+        const Block &b = m_blocks[job];
+        const std::uint8_t *converted = slot.pixels.data();
         for (std::uint32_t r = 0; r < b.rows; ++r) {
             const std::uint32_t y = b.y0 + r;
-            if (!form.converted)
-                row = slot.pixels.data() + r * form.rowBytes;
-            if (!sampler.wantsRow(y))
+            const std::uint8_t *stored = slot.pixels.data() + r * m_form.rowBytes;
+            if (!m_sampler.wantsRow(y))
                 continue;
-            if (form.converted) {
-                sampler.addRowPart(y, b.x0, b.columns, row);
-                row += form.bytesFor(b.columns);
-            } else if (pixels.oneBit()) {
-                sampler.addBitRowPart(y, b.x0, b.columns, row, zero, one);
+            if (m_form.converted) {
+                m_sampler.addRowPart(y, b.x0, b.columns, converted);
+                converted += m_form.bytesFor(b.columns);
+            } else if (m_pixels.oneBit()) {
+                m_sampler.addBitRowPart(y, b.x0, b.columns, stored, m_zero, m_one);
             } else {
-                pixels.convert(row, b.columns, converted.data());
-                sampler.addRowPart(y, b.x0, b.columns, converted.data());
+                m_pixels.convert(stored, b.columns, m_converted.data());
+                m_sampler.addRowPart(y, b.x0, b.columns, m_converted.data());
             }
         }
-        out.advance(b.y0 + b.rows, grid.height);
-    };
-    DecodeInOrder(blocks.size(), threads, pool.ring, decode, take);
+        m_out.advance(b.y0 + b.rows, m_grid.height);
+    }
+
+    const Grid &m_grid;
+    const TiffPixels &m_pixels;
+    BoxStream &m_out;
+    const std::uint64_t m_blockBytes;
+    BoxSampler &m_sampler;
+    const std::vector<Block> m_blocks;
+    const RowForm m_form;
+    const PoolSize m_pool;
+    Handles m_handles;
+    std::vector<std::uint8_t> m_converted;
+    std::uint8_t m_zero[4] = {}, m_one[4] = {};
+};
+
+// Where each block's stream lies, checked against the file before any is read.
+struct Stored {
+    std::uint64_t offset, bytes;
+};
+
+std::vector<Stored> storedBlocks(TIFF *tiff, const std::vector<Block> &blocks, std::int64_t fileBytes)
+{
+    std::vector<Stored> stored;
+    stored.reserve(blocks.size());
+    for (const Block &b : blocks) {
+        const Stored at{TIFFGetStrileOffset(tiff, b.number), TIFFGetStrileByteCount(tiff, b.number)};
+        if (at.bytes > 0)
+            CheckBlock(at.bytes);
+        if (at.bytes == 0 || at.offset > std::uint64_t(fileBytes) || at.bytes > std::uint64_t(fileBytes) - at.offset)
+            Fail(kCutShortAt, {std::to_string(b.y0)});
+        stored.push_back(at);
+    }
+    return stored;
+}
+
+} // namespace
+
+void StreamDecodedBlocks(const TiffFile &file, const Grid &grid, const TiffPixels &pixels, BoxStream &out)
+{
+    LibtiffBlocks(file, grid, pixels, out).run();
 }
 
 void StreamJpegBlocks(const TiffFile &file, const Grid &grid, const JpegBlocks &jpeg, BoxStream &out)
 {
     TIFF *tiff = file.get();
-    const QSize raster = jpeg.raster(grid);
-    BoxSampler &sampler = out.sampler(raster, jpeg.channels());
+    BoxSampler &sampler = out.sampler(jpeg.raster(grid), jpeg.channels());
     const std::uint32_t s = jpeg.scale();
     const std::uint64_t scaledBytes = std::uint64_t(grid.blockWidth / s + 1) * (grid.blockHeight / s + 1) * 3;
     const std::vector<Block> blocks = WantedBlocks(tiff, grid, nullptr, scaledBytes, true, file.source().size());
-    struct Stored {
-        std::uint64_t offset, bytes;
-    };
-    std::vector<Stored> stored;
-    stored.reserve(blocks.size());
-    for (const Block &b : blocks) {
-        const Stored at{TIFFGetStrileOffset(tiff, b.number), TIFFGetStrileByteCount(tiff, b.number)};
-        if (at.bytes == 0 || at.bytes > limits::kMaxTiffBlock || at.offset + at.bytes > std::uint64_t(file.source().size()))
-            Fail(kCutShortAt, {std::to_string(b.y0)});
-        stored.push_back(at);
-    }
+    const std::vector<Stored> stored = storedBlocks(tiff, blocks, file.source().size());
     std::uint64_t largest = 0;
     for (const Stored &at : stored)
         largest = std::max(largest, at.bytes);
     const PoolSize pool = poolFor(largest, scaledBytes);
-    const int threads = pool.threads;
-    std::vector<std::vector<std::uint8_t>> raw(static_cast<std::size_t>(threads));
+    std::vector<std::vector<std::uint8_t>> raw(static_cast<std::size_t>(pool.threads));
     const auto decode = [&](int worker, std::size_t job, Slot &slot) {
         std::vector<std::uint8_t> &data = raw[std::size_t(worker)];
         data.resize(std::size_t(stored[job].bytes));
@@ -178,7 +228,7 @@ void StreamJpegBlocks(const TiffFile &file, const Grid &grid, const JpegBlocks &
             sampler.addRowPart(b.y0 / s + r, b.x0 / s, columns, slot.pixels.data() + std::size_t(r) * columns * pixel);
         out.advance(b.y0 + b.rows, grid.height);
     };
-    DecodeInOrder(blocks.size(), threads, pool.ring, decode, take);
+    DecodeInOrder(blocks.size(), pool.threads, pool.ring, decode, take);
 }
 
 } // namespace velmora::photo::tiff
