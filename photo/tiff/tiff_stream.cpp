@@ -95,6 +95,17 @@ void streamInPlace(const TiffFile &file, const Grid &grid, const TiffPixels &pix
     }
 }
 
+// libtiff's RGBA pixels come premultiplied: the alpha is divided out.
+void unpremultiplied(const std::uint32_t *pixel, std::uint32_t count, std::uint8_t *to)
+{
+    for (std::uint32_t x = 0; x < count; ++x, ++pixel) {
+        const std::uint32_t a = TIFFGetA(*pixel);
+        for (std::uint32_t c : {TIFFGetR(*pixel), TIFFGetG(*pixel), TIFFGetB(*pixel)})
+            *to++ = std::uint8_t(a == 255 ? c : a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+        *to++ = std::uint8_t(a);
+    }
+}
+
 // Every other kind, through libtiff's RGBA conversion one strip or tile at a time, kept in stored
 // orientation. Raises EInvalidGraphic with libtiff's words for a kind it cannot convert.
 void streamRgba(const TiffFile &file, const Grid &grid, BoxStream &out)
@@ -125,14 +136,7 @@ void streamRgba(const TiffFile &file, const Grid &grid, BoxStream &out)
         for (std::uint32_t r = 0; r < b.rows; ++r) {
             if (!sampler.wantsRow(b.y0 + r))
                 continue;
-            const std::uint32_t *pixel = raster.data() + std::size_t(r) * b.columns;
-            std::uint8_t *to = converted.data();
-            for (std::uint32_t x = 0; x < b.columns; ++x, ++pixel) {
-                const std::uint32_t a = TIFFGetA(*pixel); // colours come premultiplied: divide it out
-                for (std::uint32_t c : {TIFFGetR(*pixel), TIFFGetG(*pixel), TIFFGetB(*pixel)})
-                    *to++ = std::uint8_t(a == 255 ? c : a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-                *to++ = std::uint8_t(a);
-            }
+            unpremultiplied(raster.data() + std::size_t(r) * b.columns, b.columns, converted.data());
             sampler.addRowPart(b.y0 + r, b.x0, b.columns, converted.data());
         }
         out.advance(b.y0 + b.rows, grid.height);
