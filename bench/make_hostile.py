@@ -178,6 +178,32 @@ def gif(screen, image):
     return head + descriptor + b"\x02\x02\x44\x01\x00\x3b"  # a tiny LZW stream, then the trailer
 
 
+def tiff_classes(files):
+    """TIFF pages whose cost lies in their blocks or tags rather than their size."""
+    jpeg = subprocess.run(["convert", "-size", "1x24", "xc:gray50", "-quality", "90", "jpg:-"],
+                          check=True, capture_output=True).stdout
+
+    def tiles(width, height, tile_width, tile_height, compression, blob, more=None):
+        count = -(-width // tile_width) * -(-height // tile_height)
+        tags = {273: None, 278: None, 279: None, 259: (3, 1, compression), 322: (4, 1, tile_width),
+                323: (4, 1, tile_height), 324: (4, count, struct.pack("<%dI" % count, *([8] * count))),
+                325: (4, count, struct.pack("<%dI" % count, *([len(blob)] * count)))}
+        tags.update(more or {})
+        return tiff_gray(width, height, tags, blob)
+
+    files["tiff-jpeg-1x24-tiles-4000x2400.tif"] = tiles(4000, 2400, 1, 24, 7, jpeg)
+    files["tiff-deflate-16x16-tiles-31616x31616.tif"] = tiles(31616, 31616, 16, 16, 8, zlib.compress(b"\x80" * 256))
+    files["tiff-deflate-16x16-tiles-4096x4096.tif"] = tiles(4096, 4096, 16, 16, 8, zlib.compress(b"\x80" * 256))
+    files["tiff-orientation-9.tif"] = tiff_gray(20, 10, {274: (3, 1, 9)}, b"\x80" * 200)
+    files["tiff-tags-of-unknown-types.tif"] = tiff_gray(20, 10, {305: (0, 1, 1), 65000: (99, 1, 1)}, b"\x80" * 200)
+    strips = -(-3000 // 16)
+    half = zlib.compress(struct.pack("<f", 0.5) * (4000 * 16))
+    files["tiff-float32-4000x3000-deflate.tif"] = tiff_gray(4000, 3000, {
+        258: (3, 1, 32), 259: (3, 1, 8), 278: (4, 1, 16), 339: (3, 1, 3),
+        273: (4, strips, struct.pack("<%dI" % strips, *([8] * strips))),
+        279: (4, strips, struct.pack("<%dI" % strips, *([len(half)] * strips)))}, half)
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     files = {}
@@ -233,6 +259,7 @@ def main(folder):
     files["icns-element-length-past-end.icns"] = (b"icns" + struct.pack(">I", 16 + len(small)) + b"ic08"
                                                   + struct.pack(">I", 0x7FFFFFF0) + small)
     files["gif-65535x65535-screen-1x1-image.gif"] = gif((65535, 65535), (1, 1))
+    tiff_classes(files)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

@@ -59,6 +59,10 @@ convert gray.png -monochrome -compress Group4 g4.tif;        seed 11 tiff-1bit g
 convert rgb.png gray.png pages.tif;                          seed 12 tiff-pages pages.tif
 convert rgb.png -orient RightTop turned.tif;                 seed 11 tiff-turned turned.tif
 convert rgba.png -interlace Plane planar.tif;                seed 12 tiff-planar-alpha planar.tif
+convert rgb.png -depth 32 -define quantum:format=floating-point -compress zip -define tiff:predictor=3 float.tif
+seed 11 tiff-float-predictor3 float.tif
+vips tiffsave rgb.png ycc.tif --compression jpeg --tile --tile-width 16 --tile-height 16
+seed 12 tiff-jpeg-tiled ycc.tif
 # BMP: 1, 4, 8, 24 and 32 bits, RLE, top-down.
 ppmtobmp -bpp=24 rgb.ppm >bmp24.bmp 2>/dev/null;             seed 0 bmp-24 bmp24.bmp
 convert rgb.png -colors 2 -type Palette BMP3:bmp1.bmp;       seed 0 bmp-1 bmp1.bmp

@@ -16,6 +16,20 @@ inline constexpr std::int64_t kMaxSide = 1'000'000;
 inline constexpr std::uint64_t kMaxTiffBlock = std::uint64_t(16) << 20;
 // TIFF pages looked at, at most (well past any scanned document; the walk stays under a second).
 inline constexpr std::uint32_t kMaxTiffPages = 16384;
+// Strips or tiles on one TIFF page, at most: libtiff holds two 8-byte numbers for each (16 MiB).
+inline constexpr std::uint64_t kMaxTiffBlocks = std::uint64_t(1) << 20;
+// What decoding the blocks a TIFF box needs may cost, counted in bytes decoded plus a fixed cost
+// per block (setting up its decoder; far more for a JPEG block): at most the floor plus
+// kTiffDecodePerFileByte for each byte of the file, and never beyond the ceiling, so that a page
+// of tiny tiles or a small file of huge claims fails at once instead of taking minutes.
+inline constexpr std::uint64_t kTiffBlockCost = std::uint64_t(16) << 10;
+inline constexpr std::uint64_t kTiffJpegBlockCost = std::uint64_t(64) << 10;
+inline constexpr std::uint64_t kTiffDecodeFloor = std::uint64_t(64) << 20;
+inline constexpr std::uint64_t kTiffDecodePerFileByte = 1024; // deflate's most
+inline constexpr std::uint64_t kTiffDecodeCeiling = std::uint64_t(4) << 30;
+// What TIFF blocks in flight may hold, at most: those decoded and waiting for the box, and the
+// compressed bytes of those being decoded on other threads.
+inline constexpr std::uint64_t kMaxTiffInFlight = std::uint64_t(40) << 20;
 // A safety net under libtiff's own allocations (tag arrays, codec state).
 inline constexpr std::int64_t kMaxLibtiffAllocation = std::int64_t(256) << 20;
 

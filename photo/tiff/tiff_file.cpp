@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace velmora::photo::tiff {
 
@@ -28,12 +30,30 @@ TiffFile::TiffFile(const SourceFile &file) : m_file(file)
     const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(limits::kMaxLibtiffAllocation));
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), collectError, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropWarning, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), collectWarning, this);
     // "O": strip and tile offsets are read when needed, so a walk over many pages stays light.
     m_tiff = TIFFClientOpenExt(file.path().constData(), "rmO", this, read, noWrite, seek, noClose, size, noMap,
                                noUnmap, options.get());
     if (!m_tiff)
         fail(Text(kUnreadable));
+    forgetTagErrors();
+}
+
+TiffFile::TiffFile(const SourceFile &file, std::uint64_t pageOffset) : TiffFile(file)
+{
+    if (TIFFCurrentDirOffset(m_tiff) != pageOffset && !TIFFSetSubDirectory(m_tiff, pageOffset))
+        fail(Text(kUnreadable));
+    m_pageOffset = pageOffset;
+    forgetTagErrors();
+}
+
+void TiffFile::failRead(std::uint32_t row) const
+{
+    if (m_error.empty() && lostPixels())
+        FailWith(m_warning);
+    if (m_error.empty() || m_error.starts_with("Read error"))
+        Fail(kCutShortAt, {std::to_string(row)});
+    FailWith(m_error);
 }
 
 TiffFile::~TiffFile()
@@ -45,6 +65,26 @@ TiffFile::~TiffFile()
 void TiffFile::fail(const std::string &fallback) const
 {
     FailWith(m_error.empty() ? fallback : m_error);
+}
+
+// A directory that was read in spite of an error lost only the tag named (a bad Orientation, a
+// tag of an unexpected type): the tag is ignored, as every common reader does, and the pixels
+// are still all there. A damaged strip or a directory that cannot be read fails later, on its own.
+void TiffFile::forgetTagErrors()
+{
+    m_error.clear();
+    m_warning.clear();
+}
+
+// libtiff's warnings that mean a decoder filled in pixels it could not read.
+bool TiffFile::lostPixels() const
+{
+    static constexpr std::string_view kLost[] = {"Premature EOF", "Premature EOL", "Bad code word", "Line length mismatch",
+                                                 "Not enough data", "Corrupt JPEG data", "Premature end of JPEG", "discarded"};
+    for (std::string_view words : kLost)
+        if (m_warning.find(words) != std::string::npos)
+            return true;
+    return false;
 }
 
 void TiffFile::selectLargestPage()
@@ -62,6 +102,7 @@ void TiffFile::selectLargestPage()
         }
         if (!TIFFReadDirectory(m_tiff))
             break; // the last page, or a damaged directory (its error is collected)
+        forgetTagErrors();
         if (pages == limits::kMaxTiffPages)
             Fail(kTooManyPages, {std::to_string(limits::kMaxTiffPages)});
     }
@@ -69,6 +110,8 @@ void TiffFile::selectLargestPage()
         fail(m_error);
     if (TIFFCurrentDirOffset(m_tiff) != bestOffset && !TIFFSetSubDirectory(m_tiff, bestOffset))
         fail(Text(kUnreadable));
+    m_pageOffset = bestOffset;
+    forgetTagErrors();
 }
 
 int TiffFile::collectError(TIFF *, void *self, const char *, const char *format, va_list args)
@@ -78,12 +121,22 @@ int TiffFile::collectError(TIFF *, void *self, const char *, const char *format,
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
         file->m_error = text;
+        // libtiff starts some messages with the file's name; the load's message names it already.
+        const std::string name = file->m_file.path().toStdString() + ": ";
+        if (file->m_error.starts_with(name))
+            file->m_error.erase(0, name.size());
     }
     return 1; // handled: nothing reaches libtiff's own handlers, which print
 }
 
-int TiffFile::dropWarning(TIFF *, void *, const char *, const char *, va_list)
+int TiffFile::collectWarning(TIFF *, void *self, const char *, const char *format, va_list args)
 {
+    auto *file = static_cast<TiffFile *>(self);
+    if (file->m_warning.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        file->m_warning = text;
+    }
     return 1;
 }
 

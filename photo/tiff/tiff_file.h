@@ -5,7 +5,9 @@
 // error becomes the load's one message, in libtiff's own words:
 //   a PNG named x.tif          -> "Not a TIFF file, bad magic number 20617 (0x5089)"
 //   a strip cut short          -> "Read error on strip 3; got 120 bytes, expected 4000" (or the codec's words)
-// Warnings are dropped.
+// Warnings are dropped unless they say pixels were lost (a CCITT strip cut short), and so are
+// errors about one tag of a directory that was read all the same (a bad Orientation reads as
+// upright): only a page that cannot be read, or its pixels, fail.
 #pragma once
 
 #include "core/source_file.h"
@@ -21,6 +23,8 @@ class TiffFile {
 public:
     // Opens the file and reads its first page. Raises EInvalidGraphic with libtiff's message.
     explicit TiffFile(const SourceFile &file);
+    // Another handle on `file`, at the page whose directory starts at `pageOffset`.
+    TiffFile(const SourceFile &file, std::uint64_t pageOffset);
     ~TiffFile();
     TiffFile(const TiffFile &) = delete;
     TiffFile &operator=(const TiffFile &) = delete;
@@ -36,10 +40,22 @@ public:
 
     // Raises EInvalidGraphic with libtiff's first error, or `fallback` when libtiff said nothing.
     [[noreturn]] void fail(const std::string &fallback) const;
+    // A strip or tile that starts at `row` cannot be read: the codec's words where it gave them,
+    // else "damaged or cut short at row N" (libtiff's own words name no row a person knows).
+    [[noreturn]] void failRead(std::uint32_t row) const;
+    // libtiff's first error since the last forgetTagErrors(), empty when it said nothing.
+    const std::string &error() const { return m_error; }
+    void forgetTagErrors();
+    // Whether libtiff warned, since, that a decoder filled in pixels it could not read (a CCITT
+    // line cut short, damaged JPEG data): then the block fails with the warning's words.
+    bool lostPixels() const;
+    // Where the chosen page's directory starts (for another handle on the same page).
+    std::uint64_t pageOffset() const { return m_pageOffset; }
+    const SourceFile &source() const { return m_file; }
 
 private:
     static int collectError(TIFF *, void *self, const char *module, const char *format, va_list args);
-    static int dropWarning(TIFF *, void *self, const char *module, const char *format, va_list args);
+    static int collectWarning(TIFF *, void *self, const char *module, const char *format, va_list args);
     static tmsize_t read(thandle_t self, void *into, tmsize_t count);
     static toff_t seek(thandle_t self, toff_t offset, int whence);
     static toff_t size(thandle_t self);
@@ -47,6 +63,8 @@ private:
     const SourceFile &m_file;
     std::uint64_t m_position = 0;
     std::string m_error;
+    std::string m_warning;
+    std::uint64_t m_pageOffset = 0;
     TIFF *m_tiff = nullptr;
 };
 

@@ -1,12 +1,24 @@
 #include "tiff/tiff.h"
 
+#include "core/limits.h"
 #include "tiff/tiff_file.h"
-#include "tiff/tiff_samples.h"
 #include "tiff/tiff_stream.h"
 
 namespace velmora::photo::tiff {
 
 namespace {
+
+// The page's embedded ICC profile; a larger one than any real profile is ignored.
+ColourTags colourOf(TIFF *tiff)
+{
+    ColourTags tags;
+    std::uint32_t length = 0;
+    const std::uint8_t *profile = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &profile) && profile
+        && std::int64_t(length) <= limits::kMaxIccBytes)
+        tags.icc.assign(profile, profile + length);
+    return tags;
+}
 
 // The page with the largest area, the last of equals, sampled in stored orientation.
 class TiffReader final : public Reader {
@@ -26,15 +38,8 @@ public:
 
     void stream(BoxStream &out) override
     {
-        std::uint32_t width = 0, height = 0;
-        TIFFGetField(m_tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(m_tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-        const std::optional<TiffPixels> pixels = TiffPixels::For(m_tiff.get());
-        BoxSampler &sampler = out.sampler(QSize(int(width), int(height)), pixels ? pixels->channels() : Channels::Rgba);
-        if (pixels)
-            StreamTiffPixels(m_tiff, *pixels, sampler, out);
-        else
-            StreamTiffRgba(m_tiff, sampler, out);
+        out.setColour(colourOf(m_tiff.get()));
+        StreamTiffPage(m_tiff, out);
     }
 
 private:

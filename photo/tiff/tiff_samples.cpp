@@ -1,6 +1,7 @@
 #include "tiff/tiff_samples.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace velmora::photo::tiff {
@@ -30,6 +31,24 @@ TiffPixels::Layout layoutOf(TIFF *tiff)
     return l;
 }
 
+// An IEEE half (sign, 5 exponent bits, 10 fraction bits) as a float.
+float halfFloat(std::uint16_t h)
+{
+    const int exponent = (h >> 10) & 0x1f;
+    const float fraction = float(h & 0x3ff);
+    float value = exponent == 0    ? std::ldexp(fraction, -24)
+                  : exponent == 31 ? (fraction != 0 ? NAN : INFINITY)
+                                   : std::ldexp(fraction + 1024, exponent - 25);
+    return h & 0x8000 ? -value : value;
+}
+
+template <class T> T load(const std::uint8_t *at)
+{
+    T value; // libtiff has already put samples in the machine's byte order
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
 } // namespace
 
 std::optional<TiffPixels> TiffPixels::For(TIFF *tiff)
@@ -39,16 +58,25 @@ std::optional<TiffPixels> TiffPixels::For(TIFF *tiff)
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); // libjpeg turns it to RGB
         l.photometric = PHOTOMETRIC_RGB;
     }
-    if (l.bits < 1 || l.bits > 16 || l.format != SAMPLEFORMAT_UINT || l.compression == COMPRESSION_OJPEG
-        || (l.planar != PLANARCONFIG_CONTIG && l.samples > 1))
+    if (l.compression == COMPRESSION_OJPEG || (l.planar != PLANARCONFIG_CONTIG && l.samples > 1))
         return std::nullopt;
     TiffPixels p;
-    if (!p.takeKind(l) || !p.takeColourMap(tiff, l))
+    if (!p.takeForm(l) || !p.takeKind(l) || !p.takeColourMap(tiff, l))
         return std::nullopt;
     p.m_bits = l.bits;
     p.m_samples = l.samples;
     p.takeAlpha(l);
     return p;
+}
+
+bool TiffPixels::takeForm(const Layout &l)
+{
+    switch (l.format) {
+    case SAMPLEFORMAT_UINT: m_form = Form::Unsigned; return l.bits >= 1 && l.bits <= 32;
+    case SAMPLEFORMAT_INT: m_form = Form::Signed; return l.bits == 8 || l.bits == 16 || l.bits == 32;
+    case SAMPLEFORMAT_IEEEFP: m_form = Form::Float; return l.bits == 16 || l.bits == 32 || l.bits == 64;
+    default: return false;
+    }
 }
 
 // The photometric kinds converted here, with the colour samples each has.
@@ -62,6 +90,8 @@ bool TiffPixels::takeKind(const Layout &l)
     case PHOTOMETRIC_SEPARATED: m_kind = Kind::Cmyk; m_colours = 4; break;
     default: return false;
     }
+    if (m_kind == Kind::Palette && m_form != Form::Unsigned)
+        return false;
     return !(m_kind == Kind::Cmyk && l.inks != INKSET_CMYK) && l.samples >= m_colours;
 }
 
@@ -88,34 +118,73 @@ void TiffPixels::takeAlpha(const Layout &l)
     m_alpha = alphaStored && (l.extra[0] == EXTRASAMPLE_ASSOCALPHA || l.extra[0] == EXTRASAMPLE_UNASSALPHA);
     m_associated = m_alpha && l.extra[0] == EXTRASAMPLE_ASSOCALPHA;
     const bool gray = m_kind == Kind::Gray || m_kind == Kind::GrayInverted;
-    m_channels = gray ? (m_alpha ? Channels::GrayAlpha : Channels::Gray) : (m_alpha ? Channels::Rgba : Channels::Rgb);
+    if (gray)
+        m_channels = m_alpha ? Channels::GrayAlpha : Channels::Gray;
+    else if (m_kind == Kind::Cmyk && !m_alpha)
+        m_channels = Channels::Cmyk;
+    else
+        m_channels = m_alpha ? Channels::Rgba : Channels::Rgb;
 }
 
+void TiffPixels::bitLevels(std::uint8_t zero[4], std::uint8_t one[4]) const
+{
+    std::uint8_t colour[2][4] = {};
+    std::memcpy(zero, colour[0], 4);
+    std::memcpy(one, colour[1], 4);
+    if (!oneBit())
+        return;
+    const std::uint8_t bits[2] = {0x00, 0x80};
+    colourAt(&bits[0], 0, colour[0]);
+    colourAt(&bits[1], 0, colour[1]);
+    std::memcpy(zero, colour[0], 4);
+    std::memcpy(one, colour[1], 4);
+}
+
+// An unsigned sample of up to 32 bits.
 std::uint32_t TiffPixels::sample(const std::uint8_t *samples, std::size_t index) const
 {
-    if (m_bits == 8)
-        return samples[index];
-    if (m_bits == 16) { // libtiff has already put them in the machine's byte order
-        std::uint16_t value;
-        std::memcpy(&value, samples + 2 * index, 2);
-        return value;
+    switch (m_bits) {
+    case 8: return samples[index];
+    case 16: return load<std::uint16_t>(samples + 2 * index);
+    case 32: return load<std::uint32_t>(samples + 4 * index);
+    default: break;
     }
     const std::size_t bit = index * m_bits;
     const std::uint8_t *at = samples + bit / 8;
     const std::size_t shift = bit % 8;
     const std::size_t bytes = (shift + m_bits + 7) / 8; // never past the byte that holds the last bit
-    std::uint32_t word = 0;
-    for (std::size_t k = 0; k < 3; ++k)
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < 5; ++k)
         word = word << 8 | (k < bytes ? at[k] : 0u);
-    return (word >> (24 - shift - m_bits)) & ((1u << m_bits) - 1);
+    return std::uint32_t((word >> (40 - shift - m_bits)) & ((std::uint64_t(1) << m_bits) - 1));
 }
 
 std::uint8_t TiffPixels::eightBit(std::uint32_t value) const
 {
     if (m_bits == 8)
         return std::uint8_t(value);
-    const std::uint32_t top = (1u << m_bits) - 1;
-    return std::uint8_t((value * 255 + top / 2) / top);
+    const std::uint64_t top = (std::uint64_t(1) << m_bits) - 1;
+    return std::uint8_t((value * std::uint64_t(255) + top / 2) / top);
+}
+
+// Sample `index` as 8 bits: integers scaled by their depth, floats from 0 to 1.
+std::uint8_t TiffPixels::level(const std::uint8_t *samples, std::size_t index) const
+{
+    if (m_form == Form::Unsigned)
+        return eightBit(sample(samples, index));
+    if (m_form == Form::Signed) {
+        const std::int64_t v = m_bits == 8    ? std::int64_t(load<std::int8_t>(samples + index))
+                               : m_bits == 16 ? std::int64_t(load<std::int16_t>(samples + 2 * index))
+                                              : std::int64_t(load<std::int32_t>(samples + 4 * index));
+        const std::int64_t top = (std::int64_t(1) << (m_bits - 1)) - 1;
+        return v <= 0 ? std::uint8_t(0) : std::uint8_t((v * 255 + top / 2) / top);
+    }
+    const double v = m_bits == 16   ? double(halfFloat(load<std::uint16_t>(samples + 2 * index)))
+                     : m_bits == 32 ? double(load<float>(samples + 4 * index))
+                                    : load<double>(samples + 8 * index);
+    if (!(v > 0)) // NaN too
+        return 0;
+    return v >= 1 ? 255 : std::uint8_t(v * 255 + 0.5);
 }
 
 std::uint8_t TiffPixels::paletteEntry(const std::uint16_t *map, std::uint32_t index) const
@@ -123,35 +192,52 @@ std::uint8_t TiffPixels::paletteEntry(const std::uint16_t *map, std::uint32_t in
     return std::uint8_t(m_map8 ? map[index] : map[index] >> 8);
 }
 
-// The colour of the pixel whose samples start at `index`, as 8-bit gray or RGB.
+// The colour of the pixel whose samples start at `index`, as 8-bit gray, RGB or inks.
 void TiffPixels::colourAt(const std::uint8_t *samples, std::size_t index, std::uint8_t colour[4]) const
 {
-    const std::uint32_t stored = std::min<std::uint32_t>(m_colours, 4);
-    for (std::uint32_t c = 0; c < stored; ++c)
-        colour[c] = m_kind == Kind::Palette ? 0 : eightBit(sample(samples, index + c));
-    switch (m_kind) {
-    case Kind::Gray:
-    case Kind::Rgb: break;
-    case Kind::GrayInverted: colour[0] = std::uint8_t(255 - colour[0]); break;
-    case Kind::Palette: {
+    if (m_kind == Kind::Palette) {
         const std::uint32_t entry = sample(samples, index);
         for (int c = 0; c < 3; ++c)
             colour[c] = paletteEntry(m_map[c], entry);
-        break;
+        return;
     }
-    case Kind::Cmyk:
+    for (std::uint32_t c = 0; c < m_colours; ++c)
+        colour[c] = level(samples, index + c);
+    if (m_kind == Kind::GrayInverted)
+        colour[0] = std::uint8_t(255 - colour[0]);
+    if (m_kind == Kind::Cmyk && m_channels != Channels::Cmyk) // inks with alpha: the plain formula
         for (int c = 0; c < 3; ++c)
             colour[c] = std::uint8_t(((255 - colour[c]) * (255 - colour[3]) + 127) / 255);
-        break;
+}
+
+// The common kinds without a step per sample: 8-bit colour copied, 16-bit scaled.
+bool TiffPixels::convertPlain(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const
+{
+    const bool straight = m_form == Form::Unsigned && !m_alpha && m_samples == m_colours
+                          && (m_kind == Kind::Gray || m_kind == Kind::Rgb || m_kind == Kind::Cmyk);
+    if (!straight || (m_bits != 8 && m_bits != 16))
+        return false;
+    const std::size_t values = std::size_t(count) * m_samples;
+    if (m_bits == 8) {
+        if (out != samples)
+            std::memmove(out, samples, values); // converting in place, rows move down
+        return true;
     }
+    // (v * 255 + 32767) / 65535, which is (v + 128) / 257, in a multiply and a shift the compiler
+    // can do many at a time.
+    for (std::size_t i = 0; i < values; ++i)
+        out[i] = std::uint8_t(((std::uint32_t(load<std::uint16_t>(samples + 2 * i)) + 128) * 65281u) >> 24);
+    return true;
 }
 
 void TiffPixels::convert(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const
 {
-    const int colours = m_channels == Channels::Gray || m_channels == Channels::GrayAlpha ? 1 : 3;
+    if (convertPlain(samples, count, out))
+        return;
+    const int colours = BytesPerPixel(m_channels) - (m_alpha ? 1 : 0);
     std::size_t index = 0;
     for (std::uint32_t x = 0; x < count; ++x, index += m_samples) {
-        const std::uint8_t alpha = m_alpha ? eightBit(sample(samples, index + m_colours)) : 255;
+        const std::uint8_t alpha = m_alpha ? level(samples, index + m_colours) : 255;
         std::uint8_t colour[4] = {};
         colourAt(samples, index, colour);
         for (int c = 0; c < colours; ++c)

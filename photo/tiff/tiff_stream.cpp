@@ -1,6 +1,7 @@
 #include "tiff/tiff_stream.h"
 
 #include "core/limits.h"
+#include "tiff/tiff_blocks.h"
 #include "tiff/tiff_failures.h"
 
 #include <algorithm>
@@ -11,66 +12,21 @@ namespace velmora::photo::tiff {
 
 namespace {
 
-// A page cut into blocks: strips (full width) or tiles.
-struct Grid {
-    std::uint32_t width, height, blockWidth, blockHeight;
-};
-
-// Calls read(x0, y0, columns, rows) for each block that holds a row the box samples, then
-// row(y, rowInBlock, x0, columns) for each such row in it. Blocks without one are never read.
-template <class Read, class Row>
-void forEachWantedBlock(const Grid &grid, const BoxSampler &sampler, BoxStream &out, Read read, Row row)
-{
-    const std::uint32_t bw = std::clamp<std::uint32_t>(grid.blockWidth, 1, grid.width);
-    const std::uint32_t bh = std::clamp<std::uint32_t>(grid.blockHeight, 1, grid.height);
-    for (std::uint32_t y = sampler.nextWantedRow(0); y < grid.height;) {
-        const std::uint32_t top = y - y % bh;
-        const std::uint32_t rows = std::min(bh, grid.height - top);
-        for (std::uint32_t x0 = 0; x0 < grid.width; x0 += bw) {
-            const std::uint32_t columns = std::min(bw, grid.width - x0);
-            read(x0, top, columns, rows);
-            for (std::uint32_t wanted = y; wanted < top + rows; wanted = sampler.nextWantedRow(wanted + 1))
-                row(wanted, wanted - top, x0, columns);
-            out.advance(top + rows, grid.height);
-        }
-        y = sampler.nextWantedRow(top + rows);
-    }
-}
-
-void checkBlock(std::uint64_t bytes)
-{
-    if (bytes == 0 || bytes > limits::kMaxTiffBlock)
-        Fail(kBlockTooLarge, {std::to_string(bytes), std::to_string(limits::kMaxTiffBlock >> 20)});
-}
-
-Grid gridOf(TIFF *tiff)
-{
-    Grid grid{};
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &grid.width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &grid.height);
-    if (TIFFIsTiled(tiff)) {
-        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &grid.blockWidth);
-        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &grid.blockHeight);
-    } else {
-        grid.blockWidth = grid.width;
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &grid.blockHeight);
-        grid.blockHeight = std::clamp<std::uint32_t>(grid.blockHeight, 1, grid.height);
-    }
-    return grid;
-}
+QSize sizeOf(const Grid &grid) { return QSize(int(grid.width), int(grid.height)); }
 
 // A page stored as one strip too large to hold: its scanlines in order (libtiff cannot skip
 // ahead in a compressed strip), up to the last one the box samples.
-void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &pixels, BoxSampler &sampler,
-                     BoxStream &out)
+void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &pixels, BoxStream &out)
 {
     TIFF *tiff = file.get();
-    checkBlock(std::uint64_t(TIFFScanlineSize64(tiff)));
+    CheckBlock(std::uint64_t(TIFFScanlineSize64(tiff)));
+    BoxSampler &sampler = out.sampler(sizeOf(grid), pixels.channels());
+    WantedBlocks(tiff, grid, &sampler, std::uint64_t(TIFFVStripSize64(tiff, grid.blockHeight)), false, file.source().size());
     std::vector<std::uint8_t> line(std::size_t(TIFFScanlineSize64(tiff)));
     std::vector<std::uint8_t> converted(std::size_t(grid.width) * 4);
     for (std::uint32_t y = 0; sampler.nextWantedRow(y) < grid.height; ++y) {
-        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0)
-            file.fail(Text(kUnreadable));
+        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0 || file.lostPixels())
+            file.failRead(y);
         out.advance(y + 1, grid.height);
         if (sampler.wantsRow(y)) {
             pixels.convert(line.data(), grid.width, converted.data());
@@ -79,34 +35,80 @@ void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &p
     }
 }
 
-} // namespace
-
-void StreamTiffPixels(const TiffFile &file, const TiffPixels &pixels, BoxSampler &sampler, BoxStream &out)
+// Samples libtiff would only copy: read where they lie, in the machine's byte order.
+bool readableInPlace(TIFF *tiff, const TiffPixels &pixels)
 {
-    TIFF *tiff = file.get();
-    const Grid grid = gridOf(tiff);
-    const bool tiled = TIFFIsTiled(tiff);
-    const std::uint64_t blockBytes = tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, grid.blockHeight);
-    if (!tiled && blockBytes > limits::kMaxTiffBlock)
-        return streamScanlines(file, grid, pixels, sampler, out);
-    checkBlock(blockBytes);
-    const std::uint64_t rowBytes = tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff);
-    std::vector<std::uint8_t> block(std::size_t(blockBytes), 0);
-    std::vector<std::uint8_t> converted(std::size_t(tiled ? grid.blockWidth : grid.width) * 4);
-    const auto read = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t, std::uint32_t rows) {
-        const tmsize_t got = tiled ? TIFFReadTile(tiff, block.data(), x0, y0, 0, 0)
-                                   : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, 0), block.data(), -1);
-        if (got < 0 || std::uint64_t(got) < (tiled ? blockBytes : rows * rowBytes))
-            file.fail(Text(kUnreadable));
-    };
-    const auto row = [&](std::uint32_t y, std::uint32_t inBlock, std::uint32_t x0, std::uint32_t columns) {
-        pixels.convert(block.data() + inBlock * rowBytes, columns, converted.data());
-        sampler.addRowPart(y, x0, columns, converted.data());
-    };
-    forEachWantedBlock(grid, sampler, out, read, row);
+    std::uint16_t compression = COMPRESSION_NONE, bits = 8;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    const bool swapped = TIFFIsByteSwapped(tiff) && bits > 8;
+    return compression == COMPRESSION_NONE && !(swapped && bits != 16 && bits != 32 && bits != 64)
+           && pixels.bitsPerPixel() > 0;
 }
 
-void StreamTiffRgba(const TiffFile &file, BoxSampler &sampler, BoxStream &out)
+void toMachineOrder(TIFF *tiff, std::vector<std::uint8_t> &row)
+{
+    std::uint16_t bits = 8;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    if (!TIFFIsByteSwapped(tiff) || bits <= 8)
+        return;
+    if (bits == 16)
+        TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t *>(row.data()), tmsize_t(row.size() / 2));
+    else if (bits == 32)
+        TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t *>(row.data()), tmsize_t(row.size() / 4));
+    else
+        TIFFSwabArrayOfLong8(reinterpret_cast<std::uint64_t *>(row.data()), tmsize_t(row.size() / 8));
+}
+
+// Uncompressed rows the box wants, each read from where its strip or tile holds it.
+void streamInPlace(const TiffFile &file, const Grid &grid, const TiffPixels &pixels, BoxStream &out)
+{
+    TIFF *tiff = file.get();
+    const std::uint64_t rowBytes = grid.tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff);
+    CheckBlock(rowBytes);
+    const RowCost cost = CostOf(grid, out.fit(), true, pixels.bitsPerPixel());
+    BoxSampler &sampler = out.sampler(sizeOf(grid), pixels.channels(), cost);
+    std::vector<std::uint8_t> row(std::size_t(rowBytes) + 8); // whole 8-byte samples for the swap
+    std::vector<std::uint8_t> converted(std::size_t(grid.blockWidth) * 4);
+    std::uint8_t zero[4], one[4];
+    pixels.bitLevels(zero, one);
+    for (std::uint32_t y = sampler.nextWantedRow(0); y < grid.height; y = sampler.nextWantedRow(y + 1)) {
+        const std::uint32_t top = y - y % grid.blockHeight;
+        for (std::uint64_t x0 = 0; x0 < grid.width; x0 += grid.blockWidth) {
+            const auto x = std::uint32_t(x0);
+            const std::uint32_t block = grid.tiled ? TIFFComputeTile(tiff, x, y, 0, 0) : TIFFComputeStrip(tiff, y, 0);
+            const std::uint64_t at = (y - top) * rowBytes;
+            row.resize(std::size_t(rowBytes));
+            if (TIFFGetStrileByteCount(tiff, block) < at + rowBytes
+                || file.source().readAt(qint64(TIFFGetStrileOffset(tiff, block) + at), row.data(), qint64(rowBytes)) != qint64(rowBytes))
+                Fail(kCutShortAt, {std::to_string(y)});
+            toMachineOrder(tiff, row);
+            const std::uint32_t columns = std::min(grid.blockWidth, grid.width - x);
+            if (pixels.oneBit()) {
+                sampler.addBitRowPart(y, x, columns, row.data(), zero, one);
+                continue;
+            }
+            pixels.convert(row.data(), columns, converted.data());
+            sampler.addRowPart(y, x, columns, converted.data());
+        }
+        out.advance(y + 1, grid.height);
+    }
+}
+
+// libtiff's RGBA pixels come premultiplied: the alpha is divided out.
+void unpremultiplied(const std::uint32_t *pixel, std::uint32_t count, std::uint8_t *to)
+{
+    for (std::uint32_t x = 0; x < count; ++x, ++pixel) {
+        const std::uint32_t a = TIFFGetA(*pixel);
+        for (std::uint32_t c : {TIFFGetR(*pixel), TIFFGetG(*pixel), TIFFGetB(*pixel)})
+            *to++ = std::uint8_t(a == 255 ? c : a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+        *to++ = std::uint8_t(a);
+    }
+}
+
+// Every other kind, through libtiff's RGBA conversion one strip or tile at a time, kept in stored
+// orientation. Raises EInvalidGraphic with libtiff's words for a kind it cannot convert.
+void streamRgba(const TiffFile &file, const Grid &grid, BoxStream &out)
 {
     TIFF *tiff = file.get();
     char message[1024] = {};
@@ -118,29 +120,46 @@ void StreamTiffRgba(const TiffFile &file, BoxSampler &sampler, BoxStream &out)
         ~End() { TIFFRGBAImageEnd(image); }
     } end{&image};
     image.req_orientation = image.orientation; // kept as stored: the box picture is turned at the end
-    const Grid grid = gridOf(tiff);
-    const std::uint64_t blockBytes = std::uint64_t(TIFFIsTiled(tiff) ? grid.blockWidth : grid.width) * grid.blockHeight * 4;
-    checkBlock(blockBytes);
+    BoxSampler &sampler = out.sampler(sizeOf(grid), Channels::Rgba);
+    const std::uint64_t blockBytes = std::uint64_t(grid.blockWidth) * grid.blockHeight * 4;
+    CheckBlock(blockBytes);
+    std::uint16_t samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::vector<Block> blocks = WantedBlocks(tiff, grid, &sampler, blockBytes * samples, false, file.source().size());
     std::vector<std::uint32_t> raster(std::size_t(blockBytes / 4));
-    std::vector<std::uint8_t> converted(std::size_t(blockBytes / std::max<std::uint32_t>(grid.blockHeight, 1)));
-    const auto read = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t columns, std::uint32_t rows) {
-        image.row_offset = int(y0);
-        image.col_offset = int(x0);
-        if (!TIFFRGBAImageGet(&image, raster.data(), columns, rows))
-            file.fail(Text(kUnreadable));
-    };
-    const auto row = [&](std::uint32_t y, std::uint32_t inBlock, std::uint32_t x0, std::uint32_t columns) {
-        const std::uint32_t *pixel = raster.data() + std::size_t(inBlock) * columns;
-        std::uint8_t *to = converted.data();
-        for (std::uint32_t x = 0; x < columns; ++x, ++pixel) {
-            const std::uint32_t a = TIFFGetA(*pixel); // colours come premultiplied: divide it out
-            for (std::uint32_t c : {TIFFGetR(*pixel), TIFFGetG(*pixel), TIFFGetB(*pixel)})
-                *to++ = std::uint8_t(a == 255 ? c : a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-            *to++ = std::uint8_t(a);
+    std::vector<std::uint8_t> converted(std::size_t(grid.blockWidth) * 4);
+    for (const Block &b : blocks) {
+        image.row_offset = int(b.y0);
+        image.col_offset = int(b.x0);
+        if (!TIFFRGBAImageGet(&image, raster.data(), b.columns, b.rows) || file.lostPixels())
+            file.failRead(b.y0);
+        for (std::uint32_t r = 0; r < b.rows; ++r) {
+            if (!sampler.wantsRow(b.y0 + r))
+                continue;
+            unpremultiplied(raster.data() + std::size_t(r) * b.columns, b.columns, converted.data());
+            sampler.addRowPart(b.y0 + r, b.x0, b.columns, converted.data());
         }
-        sampler.addRowPart(y, x0, columns, converted.data());
-    };
-    forEachWantedBlock(grid, sampler, out, read, row);
+        out.advance(b.y0 + b.rows, grid.height);
+    }
+}
+
+} // namespace
+
+void StreamTiffPage(const TiffFile &file, BoxStream &out)
+{
+    TIFF *tiff = file.get();
+    const Grid grid = GridOf(tiff);
+    if (const std::optional<JpegBlocks> jpeg = JpegBlocks::For(tiff, grid, out.fit()))
+        return StreamJpegBlocks(file, grid, *jpeg, out);
+    const std::optional<TiffPixels> pixels = TiffPixels::For(tiff);
+    if (!pixels)
+        return streamRgba(file, grid, out);
+    if (readableInPlace(tiff, *pixels))
+        return streamInPlace(file, grid, *pixels, out);
+    const std::uint64_t blockBytes = grid.tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, grid.blockHeight);
+    if (!grid.tiled && blockBytes > limits::kMaxTiffBlock)
+        return streamScanlines(file, grid, *pixels, out);
+    StreamDecodedBlocks(file, grid, *pixels, out);
 }
 
 } // namespace velmora::photo::tiff

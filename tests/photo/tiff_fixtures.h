@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QMetaType>
 #include <QPoint>
 #include <QSize>
@@ -28,6 +29,9 @@ struct Kind {
     bool tiled = false;
     std::uint16_t extra = 0; // EXTRASAMPLE_ASSOCALPHA or _UNASSALPHA, or none
     std::uint32_t rowsPerStrip = 7;
+    std::uint16_t format = SAMPLEFORMAT_UINT; // _INT: signed; _IEEEFP: 0 to 1
+    std::uint16_t predictor = PREDICTOR_NONE;
+    const char *profile = nullptr; // an ICC profile of /usr/share/color/icc/ghostscript/ embedded
 };
 } // namespace
 Q_DECLARE_METATYPE(Kind)
@@ -51,8 +55,25 @@ QPoint uprightOf(int orientation, int x, int y, QSize stored)
     }
 }
 
-std::uint32_t scaled(int value8, int bits) { return std::uint32_t((value8 * ((1 << bits) - 1) + 127) / 255); }
-int eightBit(std::uint32_t value, int bits) { return int((value * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1)); }
+std::uint64_t topOf(int bits) { return (std::uint64_t(1) << bits) - 1; }
+std::uint32_t scaled(int value8, int bits) { return std::uint32_t((std::uint64_t(value8) * topOf(bits) + 127) / 255); }
+int eightBit(std::uint64_t value, int bits) { return int((value * 255 + topOf(bits) / 2) / topOf(bits)); }
+
+// A stored sample of kind k for an 8-bit level: integers at their depth (signed ones up to their
+// largest positive value), floats as the level itself (written as level / 255).
+std::uint32_t stored(const Kind &k, int value8)
+{
+    if (k.format == SAMPLEFORMAT_IEEEFP)
+        return std::uint32_t(value8);
+    return scaled(value8, k.format == SAMPLEFORMAT_INT ? k.bits - 1 : k.bits);
+}
+// The 8-bit level the reader should make of a stored sample.
+int levelOf(const Kind &k, std::uint32_t sample)
+{
+    if (k.format == SAMPLEFORMAT_IEEEFP)
+        return int(sample);
+    return eightBit(sample, k.format == SAMPLEFORMAT_INT ? k.bits - 1 : k.bits);
+}
 
 // The stored samples of one pixel of quadrant q.
 std::vector<std::uint32_t> samplesOf(const Kind &k, int q)
@@ -60,34 +81,34 @@ std::vector<std::uint32_t> samplesOf(const Kind &k, int q)
     std::vector<std::uint32_t> s;
     const QColor c = kQuadrants[q];
     switch (k.photometric) {
-    case PHOTOMETRIC_MINISBLACK: s = {scaled(kGrays[q], k.bits)}; break;
-    case PHOTOMETRIC_MINISWHITE: s = {((1u << k.bits) - 1) - scaled(kGrays[q], k.bits)}; break;
+    case PHOTOMETRIC_MINISBLACK: s = {stored(k, kGrays[q])}; break;
+    case PHOTOMETRIC_MINISWHITE: s = {std::uint32_t(topOf(k.bits)) - scaled(kGrays[q], k.bits)}; break;
     case PHOTOMETRIC_PALETTE: s = {std::uint32_t(q)}; break;
     case PHOTOMETRIC_SEPARATED: // inks that print the quadrant's colour over kInk of black
         for (int v : {c.red(), c.green(), c.blue()})
             s.push_back(scaled(255 - v * 255 / (255 - kInk), k.bits));
         s.push_back(scaled(kInk, k.bits));
         break;
-    default: s = {scaled(c.red(), k.bits), scaled(c.green(), k.bits), scaled(c.blue(), k.bits)};
+    default: s = {stored(k, c.red()), stored(k, c.green()), stored(k, c.blue())};
     }
     if (k.extra) {
         if (k.extra == EXTRASAMPLE_ASSOCALPHA)
             for (std::uint32_t &v : s)
                 v = v * std::uint32_t(kAlpha) / 255;
-        s.push_back(scaled(kAlpha, k.bits));
+        s.push_back(stored(k, kAlpha));
     }
     return s;
 }
 
 // What the box should show for quadrant q: the colour as stored, after the reader's conversion.
-QColor expectedOf(const Kind &k, int q)
+[[maybe_unused]] QColor expectedOf(const Kind &k, int q)
 {
     const std::vector<std::uint32_t> s = samplesOf(k, q);
     const auto alpha = [&](QColor c) { return k.extra ? QColor(c.red(), c.green(), c.blue(), kAlpha) : c; };
     switch (k.photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE: {
-        const int g = eightBit(scaled(kGrays[q], k.bits), k.bits);
+        const int g = levelOf(k, stored(k, kGrays[q]));
         return alpha(QColor(g, g, g));
     }
     case PHOTOMETRIC_SEPARATED: {
@@ -96,21 +117,32 @@ QColor expectedOf(const Kind &k, int q)
             rgb[c] = (255 - eightBit(s[size_t(c)], k.bits)) * (255 - eightBit(s[3], k.bits)) / 255;
         return alpha(QColor(rgb[0], rgb[1], rgb[2]));
     }
-    default: return alpha(kQuadrants[q]);
+    case PHOTOMETRIC_PALETTE: return alpha(kQuadrants[q]);
+    default: {
+        const QColor c = kQuadrants[q];
+        return alpha(QColor(levelOf(k, stored(k, c.red())), levelOf(k, stored(k, c.green())), levelOf(k, stored(k, c.blue()))));
+    }
     }
 }
 
 // Packs samples at `bits` each as libtiff takes them: big-endian bit order below 8 bits, the
-// machine's order at 16.
-std::vector<std::uint8_t> packed(const std::vector<std::uint32_t> &samples, int bits)
+// machine's order from 16; floats as level / 255.
+std::vector<std::uint8_t> packed(const std::vector<std::uint32_t> &samples, int bits, int format = SAMPLEFORMAT_UINT)
 {
     std::vector<std::uint8_t> bytes((samples.size() * size_t(bits) + 7) / 8, 0);
     for (size_t i = 0; i < samples.size(); ++i) {
-        if (bits == 16) {
-            const auto v = std::uint16_t(samples[i]);
-            std::memcpy(&bytes[2 * i], &v, 2);
-            continue;
+        const auto put = [&](auto v) { std::memcpy(&bytes[sizeof v * i], &v, sizeof v); };
+        if (format == SAMPLEFORMAT_IEEEFP && bits == 32) {
+            put(float(samples[i]) / 255);
+        } else if (format == SAMPLEFORMAT_IEEEFP) {
+            put(double(samples[i]) / 255);
+        } else if (bits == 16) {
+            put(std::uint16_t(samples[i]));
+        } else if (bits == 32) {
+            put(samples[i]);
         }
+        if (bits >= 16)
+            continue;
         for (int b = 0; b < bits; ++b) {
             const size_t bit = i * size_t(bits) + size_t(b);
             if (samples[i] >> (bits - 1 - b) & 1)
@@ -129,12 +161,22 @@ void setFields(TIFF *t, const Kind &k, QSize stored, int orientation)
     TIFFSetField(t, TIFFTAG_COMPRESSION, k.compression);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, k.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ORIENTATION, std::uint16_t(orientation));
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, k.format);
+    if (k.predictor != PREDICTOR_NONE)
+        TIFFSetField(t, TIFFTAG_PREDICTOR, k.predictor);
     if (k.compression == COMPRESSION_JPEG) { // stored as YCbCr, handed over as RGB
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
     } else {
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, k.photometric);
+    }
+    if (k.profile) {
+        QFile file(QStringLiteral("/usr/share/color/icc/ghostscript/") + QLatin1String(k.profile));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("no colour profile %s (Debian's libgs-common)", k.profile);
+        const QByteArray icc = file.readAll();
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.constData());
     }
     if (k.extra) {
         const std::uint16_t extra[] = {k.extra};
@@ -176,7 +218,7 @@ bool writePage(TIFF *t, const Kind &k, QSize upright, int orientation)
             for (size_t s = 0; s < spp; ++s)
                 if (!k.planar || s == plane)
                     row.push_back(x < stored.width() && y < stored.height() ? sampleAt(x, y, s) : 0);
-        return packed(row, k.bits);
+        return packed(row, k.bits, k.format);
     };
     if (k.tiled) {
         for (int y0 = 0; y0 < stored.height(); y0 += 48)
@@ -219,7 +261,7 @@ QByteArray handMade(const std::vector<Entry> &entries, std::uint32_t next = 0)
     return bytes;
 }
 
-std::vector<Entry> grayPage(std::uint32_t width, std::uint32_t height, std::uint32_t dataAt, std::uint32_t bytes)
+[[maybe_unused]] std::vector<Entry> grayPage(std::uint32_t width, std::uint32_t height, std::uint32_t dataAt, std::uint32_t bytes)
 {
     return {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},       {259, 3, 1, 1},
             {262, 3, 1, 1},     {273, 4, 1, dataAt}, {278, 4, 1, height}, {279, 4, 1, bytes}};

@@ -33,8 +33,6 @@ private slots:
     void hostileFilesEndWithTheirMessage_data();
     void hostileFilesEndWithTheirMessage();
     void aLargeClaimOnSharedDataCostsOnlyTheBox();
-    void damagedStripsAreReportedInLibtiffsWords();
-    void nothingReachesStandardError();
 };
 
 
@@ -70,6 +68,24 @@ void TiffTest::everyKindShowsItsQuadrantsUpright_data()
     row("cmyk 8, planar", {PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, true});
     row("jpeg, ycbcr", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, false, false, 0, 16});
     row("jpeg, ycbcr, tiled", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, false, true});
+    // Deep samples: integers scaled by their depth, floats from 0 to 1, with and without a predictor.
+    const auto deep = [](std::uint16_t photometric, std::uint16_t bits, std::uint16_t format, std::uint16_t compression,
+                         std::uint16_t predictor = PREDICTOR_NONE, bool tiled = false, std::uint16_t extra = 0) {
+        const auto colours = std::uint16_t(photometric == PHOTOMETRIC_RGB ? 3 : 1);
+        return Kind{photometric, bits, std::uint16_t(colours + (extra ? 1 : 0)), compression, false, tiled, extra, 7, format, predictor};
+    };
+    row("gray 32, unsigned", deep(PHOTOMETRIC_MINISBLACK, 32, SAMPLEFORMAT_UINT, COMPRESSION_NONE));
+    row("gray 32, unsigned, min-is-white", deep(PHOTOMETRIC_MINISWHITE, 32, SAMPLEFORMAT_UINT, COMPRESSION_LZW));
+    row("rgb 32, unsigned, LZW, predictor 2", deep(PHOTOMETRIC_RGB, 32, SAMPLEFORMAT_UINT, COMPRESSION_LZW, PREDICTOR_HORIZONTAL));
+    row("rgb 32, unsigned, tiled", deep(PHOTOMETRIC_RGB, 32, SAMPLEFORMAT_UINT, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_NONE, true));
+    row("gray 16, signed", deep(PHOTOMETRIC_MINISBLACK, 16, SAMPLEFORMAT_INT, COMPRESSION_NONE));
+    row("rgb 32, signed, deflate", deep(PHOTOMETRIC_RGB, 32, SAMPLEFORMAT_INT, COMPRESSION_ADOBE_DEFLATE));
+    row("gray 32, float", deep(PHOTOMETRIC_MINISBLACK, 32, SAMPLEFORMAT_IEEEFP, COMPRESSION_NONE));
+    row("gray 64, float, LZW", deep(PHOTOMETRIC_MINISBLACK, 64, SAMPLEFORMAT_IEEEFP, COMPRESSION_LZW));
+    row("rgb 32, float, deflate, predictor 3", deep(PHOTOMETRIC_RGB, 32, SAMPLEFORMAT_IEEEFP, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_FLOATINGPOINT));
+    row("rgb 64, float, LZW, predictor 3, tiled", deep(PHOTOMETRIC_RGB, 64, SAMPLEFORMAT_IEEEFP, COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT, true));
+    row("rgba 32, float, associated", deep(PHOTOMETRIC_RGB, 32, SAMPLEFORMAT_IEEEFP, COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT, false, EXTRASAMPLE_ASSOCALPHA));
+    row("gray 32 float, orientation 6", deep(PHOTOMETRIC_MINISBLACK, 32, SAMPLEFORMAT_IEEEFP, COMPRESSION_NONE), 6);
     const char *turned[] = {"", "1", "2", "3", "4", "5", "6", "7", "8"};
     for (int o = 1; o <= 8; ++o) {
         row(qPrintable(QStringLiteral("rgb 8, orientation %1").arg(turned[o])), {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW}, o);
@@ -182,6 +198,24 @@ void TiffTest::hostileFilesEndWithTheirMessage_data()
     twoLoop += char(second), twoLoop += QByteArray(3, '\0');
     twoLoop += handMade(grayPage(2, 1, 8, 1), 8).mid(8);
     QTest::newRow("two pages naming each other") << twoLoop << "" << QSize(2, 1);
+    // libtiff names the file in some messages; the load's message names it once, elsewhere.
+    QTest::newRow("first page past the end") << QByteArray("II*\0\xe8\x03\0\0", 8) << "Can not read TIFF directory count"
+                                             << QSize();
+    // A tag libtiff refuses costs that tag alone: an unknown Orientation reads as upright, a tag of
+    // a type libtiff cannot hold (none, 99; an 8-byte integer in a classic file) is left unread.
+    for (std::uint32_t orientation : {9u, 65535u}) {
+        std::vector<Entry> turned = grayPage(3, 2, 8 + 2 + 12 * 9 + 4, 6);
+        turned.insert(turned.begin() + 5, {274, 3, 1, orientation});
+        QTest::newRow(qPrintable(QStringLiteral("orientation %1").arg(orientation)))
+            << handMade(turned) + QByteArray(6, 'x') << "" << QSize(3, 2);
+    }
+    for (int type : {0, 99, 16}) {
+        std::vector<Entry> tagged = grayPage(3, 2, 8 + 2 + 12 * 10 + 4, 6);
+        tagged.push_back({305, std::uint16_t(type), 1, 1});   // Software
+        tagged.push_back({65000, std::uint16_t(type), 1, 1}); // private
+        QTest::newRow(qPrintable(QStringLiteral("tags of type %1").arg(type)))
+            << handMade(tagged) + QByteArray(6, 'x') << "" << QSize(3, 2);
+    }
     // More pages than are looked at: 16385 one-pixel pages, refused rather than sized by a part.
     QByteArray chain = handMade(grayPage(1, 1, 8, 1)).left(8);
     const qsizetype ifdSize = 2 + 12 * 8 + 4;
@@ -227,52 +261,6 @@ void TiffTest::aLargeClaimOnSharedDataCostsOnlyTheBox()
     QCOMPARE(photo.pixelSize, QSize(30000, 30000));
     QCOMPARE(photo.picture.size(), QSize(150, 150));
     QCOMPARE(photo.picture.pixelColor(75, 75), QColor(128, 128, 128));
-}
-
-// Strips cut short or lying past the end: the file is damaged, in libtiff's words.
-void TiffTest::damagedStripsAreReportedInLibtiffsWords()
-{
-    // Uncompressed: 100 x 100 claimed, 100 bytes there.
-    const QString past = m_dir.write("past-end.tif", handMade(grayPage(100, 100, 8 + 2 + 12 * 8 + 4, 10000)) + QByteArray(100, 'x'));
-    QVERIFY2(failureOf(past).contains("Read error"), qPrintable(failureOf(past)));
-
-    // LZW: a whole page rewritten with its middle strip cut to half its bytes.
-    const Kind kind{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 0, 100};
-    const QString whole = path("whole.tif");
-    TIFF *t = TIFFOpen(whole.toLocal8Bit().constData(), "w");
-    QVERIFY(t && writePage(t, kind, QSize(400, 300), 1));
-    TIFFClose(t);
-    TIFF *in = TIFFOpen(whole.toLocal8Bit().constData(), "r");
-    TIFF *out = TIFFOpen(path("cut.tif").toLocal8Bit().constData(), "w");
-    QVERIFY(in && out);
-    setFields(out, kind, QSize(400, 300), 1);
-    std::vector<char> raw(size_t(TIFFRawStripSize(in, 1)));
-    for (tstrip_t s = 0; s < TIFFNumberOfStrips(in); ++s) {
-        const tmsize_t got = TIFFReadRawStrip(in, s, raw.data(), tmsize_t(raw.size()));
-        QVERIFY(got > 0);
-        QVERIFY(TIFFWriteRawStrip(out, s, raw.data(), s == 1 ? got / 2 : got) > 0);
-    }
-    TIFFClose(in);
-    TIFFClose(out);
-    const QString failure = failureOf(path("cut.tif"));
-    QVERIFY2(failure.contains("LZWDecode"), qPrintable(failure));
-}
-
-// libtiff's errors and warnings become the message alone: standard error stays empty.
-void TiffTest::nothingReachesStandardError()
-{
-    const QString png = m_dir.write("png.tif", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-    std::vector<Entry> entries = grayPage(1, 1, 8 + 2 + 12 * 9 + 4, 1);
-    entries.push_back({65000, 3, 1, 7}); // an unknown private tag: libtiff warns
-    const QString warned = m_dir.write("warned.tif", handMade(entries) + QByteArray(1, '\x80'));
-    QString pngFailure, warnedFailure;
-    const QByteArray printed = standardErrorOf([&] {
-        pngFailure = failureOf(png);
-        warnedFailure = failureOf(warned);
-    });
-    QVERIFY(!pngFailure.isEmpty());
-    QCOMPARE(warnedFailure, QString());
-    QCOMPARE(printed, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TiffTest)

@@ -1,0 +1,134 @@
+#include "tiff/tiff_pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include <sched.h>
+
+namespace velmora::photo::tiff {
+
+namespace {
+
+struct Turn {
+    Slot slot;
+    std::size_t job = 0;
+    bool ready = false;
+    std::exception_ptr failure;
+};
+
+// The ring and the workers; the destructor stops and joins them on every path.
+class Ring {
+public:
+    Ring(std::size_t jobs, std::size_t slots) : m_jobs(jobs), m_turns(slots) {}
+    ~Ring()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread &worker : m_workers)
+            worker.join();
+    }
+
+    void start(int threads, const std::function<void(int, std::size_t, Slot &)> &decode)
+    {
+        for (int w = 0; w < threads; ++w)
+            m_workers.emplace_back([this, w, &decode] { work(w, decode); });
+    }
+
+    // Waits for job `job`, hands it to take, and frees its slot.
+    void take(std::size_t job, const std::function<void(std::size_t, Slot &)> &take)
+    {
+        Turn &turn = m_turns[job % m_turns.size()];
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return turn.ready && turn.job == job; });
+        }
+        if (turn.failure)
+            std::rethrow_exception(turn.failure);
+        take(job, turn.slot);
+        {
+            const std::lock_guard lock(m_mutex);
+            turn.ready = false;
+            m_taken = job + 1;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void work(int worker, const std::function<void(int, std::size_t, Slot &)> &decode)
+    {
+        for (;;) {
+            std::size_t job = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || m_next >= m_jobs || m_next < m_taken + m_turns.size(); });
+                if (m_stop || m_next >= m_jobs)
+                    return;
+                job = m_next++;
+            }
+            Turn &turn = m_turns[job % m_turns.size()];
+            std::exception_ptr failure;
+            try {
+                decode(worker, job, turn.slot);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                turn.failure = failure;
+                turn.job = job;
+                turn.ready = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const std::size_t m_jobs;
+    std::vector<Turn> m_turns;
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_next = 0, m_taken = 0;
+    bool m_stop = false;
+};
+
+} // namespace
+
+int DecodeThreads()
+{
+    if (const char *asked = std::getenv("VELMORA_TIFF_THREADS")) {
+        const int threads = std::atoi(asked);
+        if (threads >= 1)
+            return std::min(threads, 8);
+    }
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int available = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return std::clamp(available, 1, 4);
+}
+
+void DecodeInOrder(std::size_t jobs, int threads, std::size_t slots,
+                   const std::function<void(int, std::size_t, Slot &)> &decode,
+                   const std::function<void(std::size_t, Slot &)> &take)
+{
+    if (threads <= 1 || jobs <= 1 || slots <= 1) {
+        Slot slot;
+        for (std::size_t job = 0; job < jobs; ++job) {
+            decode(0, job, slot);
+            take(job, slot);
+        }
+        return;
+    }
+    Ring ring(jobs, slots);
+    ring.start(threads, decode);
+    for (std::size_t job = 0; job < jobs; ++job)
+        ring.take(job, take);
+}
+
+} // namespace velmora::photo::tiff

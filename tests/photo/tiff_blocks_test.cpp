@@ -1,0 +1,298 @@
+// The TIFF reader's block paths: the same box bytes on one thread or several, JPEG blocks at a
+// reduced DCT scale against libtiff's full decode, pages of tiny tiles within or beyond the
+// decode budget, and embedded profiles against ImageMagick's colour-managed reference.
+#include "photo_loading.h"
+#include "photo_test_support.h"
+#include "core/box_sampler.h"
+#include "core/failure.h"
+#include "tiff/tiff_failures.h"
+#include "tiff_fixtures.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using velmora::LoadPhoto;
+using namespace photo_test;
+using velmora::photo::Text;
+
+namespace {
+
+// A page of `size` whose samples are `value(x, y, sample)`: noise or a smooth gradient.
+struct Pattern {
+    std::uint16_t photometric, bits, samples, compression;
+    bool tiled = false;
+    bool smooth = false;
+    std::uint32_t rowsPerStrip = 16;
+};
+} // namespace
+Q_DECLARE_METATYPE(Pattern)
+
+namespace {
+
+std::uint32_t valueAt(const Pattern &p, std::uint32_t x, std::uint32_t y, std::uint32_t s)
+{
+    const std::uint32_t top = (1u << p.bits) - 1;
+    if (p.smooth) // gentle waves: what a scaled DCT keeps, and a misplaced block shows in
+        return std::uint32_t(std::lround((128 + 100 * std::sin(x / 150.0 + s) * std::cos(y / 130.0 - s)) * top / 255));
+    std::uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ s * 0xC2B2AE3Du;
+    h ^= h >> 15, h *= 0x2C1B3C6Du, h ^= h >> 12;
+    return h & top;
+}
+
+QString writePattern(const QString &path, const Pattern &p, QSize size)
+{
+    TIFF *t = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!t)
+        qFatal("cannot write %s", qPrintable(path));
+    const auto w = std::uint32_t(size.width()), h = std::uint32_t(size.height());
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, p.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, p.samples);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, p.compression);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (p.photometric == PHOTOMETRIC_YCBCR) {
+        TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); // handed RGB, stored YCbCr
+    }
+    const std::uint32_t bw = p.tiled ? 64 : w, bh = p.tiled ? 48 : p.rowsPerStrip;
+    if (p.tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, bw);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, bh);
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, bh);
+    }
+    std::vector<std::uint32_t> samples;
+    for (std::uint32_t y0 = 0; y0 < h; y0 += bh)
+        for (std::uint32_t x0 = 0; x0 < w; x0 += bw) {
+            std::vector<std::uint8_t> bytes; // rows start on a byte
+            for (std::uint32_t y = y0; y < y0 + bh && (p.tiled || y < h); ++y) {
+                samples.clear();
+                for (std::uint32_t x = x0; x < x0 + bw; ++x)
+                    for (std::uint32_t s = 0; s < p.samples; ++s)
+                        samples.push_back(x < w && y < h ? valueAt(p, x, y, s) : 0);
+                const std::vector<std::uint8_t> row = packed(samples, p.bits);
+                bytes.insert(bytes.end(), row.begin(), row.end());
+            }
+            const tmsize_t written = p.tiled ? TIFFWriteTile(t, bytes.data(), x0, y0, 0, 0)
+                                             : TIFFWriteEncodedStrip(t, y0 / bh, bytes.data(), tmsize_t(bytes.size()));
+            if (written < 0)
+                qFatal("cannot write a block of %s", qPrintable(path));
+        }
+    TIFFClose(t);
+    return path;
+}
+
+// libtiff's own full decode of the page, averaged into the box by the same sampler.
+QImage fullDecodeBox(const QString &path)
+{
+    TIFF *t = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    std::uint32_t w = 0, h = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    std::vector<std::uint32_t> raster(std::size_t(w) * h);
+    const bool ok = TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+    TIFFClose(t);
+    if (!ok)
+        qFatal("libtiff cannot decode %s", qPrintable(path));
+    const QSize size{int(w), int(h)};
+    velmora::photo::BoxSampler sampler(size, velmora::FitIntoBox(size), velmora::photo::Channels::Rgba);
+    for (std::uint32_t y = 0; y < h; ++y)
+        sampler.addRow(y, reinterpret_cast<const std::uint8_t *>(raster.data() + std::size_t(y) * w)); // ABGR: R, G, B, A bytes
+    return sampler.picture();
+}
+
+QByteArray bytesOf(const QImage &image)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    return QByteArray(reinterpret_cast<const char *>(rgba.constBits()), rgba.sizeInBytes());
+}
+
+QImage loadedWithThreads(const QString &path, int threads)
+{
+    qputenv("VELMORA_TIFF_THREADS", QByteArray::number(threads));
+    QImage picture = LoadPhoto(path).picture;
+    qunsetenv("VELMORA_TIFF_THREADS");
+    return picture;
+}
+
+// A gray page of side x side in tile x tile deflate tiles, every tile the same few bytes.
+QByteArray sharedTiles(std::uint32_t width, std::uint32_t height, std::uint32_t tile)
+{
+    const QByteArray blob = qCompress(QByteArray(qsizetype(tile * tile), '\x80')).mid(4); // a zlib stream
+    const std::uint32_t tiles = ((width + tile - 1) / tile) * ((height + tile - 1) / tile);
+    const std::uint32_t arrays = 8 + 2 + 12 * 9 + 4;
+    QByteArray bytes = handMade({{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8}, {259, 3, 1, 8}, {262, 3, 1, 1},
+                                 {322, 3, 1, tile}, {323, 3, 1, tile}, {324, 4, tiles, arrays}, {325, 4, tiles, arrays + 4 * tiles}});
+    for (std::uint32_t value : {arrays + 8 * tiles, std::uint32_t(blob.size())}) {
+        const QByteArray one = QByteArray::fromRawData(reinterpret_cast<const char *>(&value), 4);
+        bytes += one.repeated(tiles);
+    }
+    return bytes + blob;
+}
+
+// ImageMagick's sRGB for one colour ("rgb(…)" or "cmyk(…)") given the profile `from`.
+QColor referenceOf(const QString &colour, const char *from)
+{
+    const QString profiles = QStringLiteral("/usr/share/color/icc/ghostscript/");
+    const QByteArray text = runTool(QStringLiteral("convert"),
+                                    {QStringLiteral("-size"), QStringLiteral("1x1"), QStringLiteral("xc:") + colour,
+                                     QStringLiteral("-profile"), profiles + QLatin1String(from), QStringLiteral("-profile"),
+                                     profiles + QStringLiteral("srgb.icc"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                     QStringLiteral("rgb:-")});
+    if (text.size() != 3)
+        qFatal("convert gave %d bytes", int(text.size()));
+    return QColor(quint8(text[0]), quint8(text[1]), quint8(text[2]));
+}
+
+} // namespace
+
+class TiffBlocksTest : public QObject {
+    Q_OBJECT
+
+    FixtureDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        velmora::SetUpPhotoReaders();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void threadsGiveTheSameBoxBytes_data();
+    void threadsGiveTheSameBoxBytes();
+    void jpegAtAScaledDctMatchesAFullDecode_data();
+    void jpegAtAScaledDctMatchesAFullDecode();
+    void tinyTilesLoadOrFailWithinTheBudget_data();
+    void tinyTilesLoadOrFailWithinTheBudget();
+    void profiledPagesMatchTheColourManagedReference_data();
+    void profiledPagesMatchTheColourManagedReference();
+};
+
+void TiffBlocksTest::threadsGiveTheSameBoxBytes_data()
+{
+    QTest::addColumn<Pattern>("pattern");
+    QTest::newRow("rgb 8, LZW strips") << Pattern{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW};
+    QTest::newRow("rgb 16, deflate tiles") << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_ADOBE_DEFLATE, true};
+    QTest::newRow("gray 4, PackBits strips") << Pattern{PHOTOMETRIC_MINISBLACK, 4, 1, COMPRESSION_PACKBITS};
+    QTest::newRow("gray 1, G4 strips") << Pattern{PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4};
+    QTest::newRow("jpeg ycbcr, strips") << Pattern{PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG};
+    QTest::newRow("jpeg rgb, tiles") << Pattern{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, true};
+}
+
+// Blocks decoded on four threads reach the box in order: every byte as one thread makes it.
+void TiffBlocksTest::threadsGiveTheSameBoxBytes()
+{
+    QFETCH(Pattern, pattern);
+    const QString path = writePattern(m_dir.filePath(QStringLiteral("threads.tif")), pattern, QSize(1203, 1001));
+    QCOMPARE(failureOf(path), QString());
+    const QImage alone = loadedWithThreads(path, 1);
+    QCOMPARE(alone.size(), QSize(152, 126));
+    QCOMPARE(bytesOf(loadedWithThreads(path, 4)), bytesOf(alone));
+    QCOMPARE(bytesOf(loadedWithThreads(path, 2)), bytesOf(alone));
+}
+
+void TiffBlocksTest::jpegAtAScaledDctMatchesAFullDecode_data()
+{
+    QTest::addColumn<Pattern>("pattern");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("ycbcr 4:2:0, strips, 1/8") << Pattern{PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG, false, true} << QSize(1600, 1200);
+    QTest::newRow("ycbcr 4:2:0, tiles, 1/4") << Pattern{PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG, true, true} << QSize(700, 500);
+    QTest::newRow("rgb, strips, 1/2") << Pattern{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, false, true} << QSize(400, 290);
+    QTest::newRow("rgb, tiles, 1/8") << Pattern{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, true, true} << QSize(1500, 1400);
+    QTest::newRow("gray, strips, 1/8") << Pattern{PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_JPEG, false, true, 8} << QSize(1300, 1250);
+    QTest::newRow("gray, one strip, full size") << Pattern{PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_JPEG, false, true, 200} << QSize(150, 100);
+}
+
+// Box pixels from blocks decoded at 1/2 to 1/8 of their size, against libtiff's decode of every
+// pixel averaged into the same box: a block misplaced or a colour space mistaken shows.
+void TiffBlocksTest::jpegAtAScaledDctMatchesAFullDecode()
+{
+    QFETCH(Pattern, pattern);
+    QFETCH(QSize, size);
+    const QString path = writePattern(m_dir.filePath(QStringLiteral("jpeg.tif")), pattern, size);
+    const velmora::LoadedPhoto photo = LoadPhoto(path);
+    QCOMPARE(photo.pixelSize, size);
+    const QImage reference = fullDecodeBox(path);
+    QCOMPARE(photo.picture.size(), reference.size());
+    QList<QPoint> every;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x)
+            every.append(QPoint(x, y));
+    // A box pixel takes one or two scaled pixels, whose centres stand up to half of one away from
+    // its own: a few levels on a slope, never more than 8, and about 2 on average.
+    const QString mismatch = mismatchAt(photo.picture, reference, every, 8);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    int total = 0;
+    for (QPoint at : every)
+        total += colourDistance(photo.picture.pixelColor(at), reference.pixelColor(at));
+    QVERIFY2(total <= 2 * every.size(), qPrintable(QString::number(double(total) / double(every.size()))));
+}
+
+void TiffBlocksTest::tinyTilesLoadOrFailWithinTheBudget_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<QString>("message"); // "{}" for the file's size in KB
+    QTest::newRow("4096 tiles of 16 x 16") << QSize(1024, 1024) << 16 << QString();
+    QTest::newRow("65536 tiles of 16 x 16 in 512 KB")
+        << QSize(4096, 4096) << 16 << QString::fromStdString(Text(velmora::photo::tiff::kTooMuchWork, {"65536", "16", "16", "{}"}));
+    QTest::newRow("1049600 tiles")
+        << QSize(16400, 16384) << 16 << QString::fromStdString(Text(velmora::photo::tiff::kTooManyBlocks, {"1049600", "1048576"}));
+}
+
+// Each ends at once: a page of tiny tiles costs what its blocks cost, within a budget set by the
+// file's own size, or fails before the first is decoded.
+void TiffBlocksTest::tinyTilesLoadOrFailWithinTheBudget()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, tile);
+    QFETCH(QString, message);
+    const QByteArray bytes = sharedTiles(std::uint32_t(size.width()), std::uint32_t(size.height()), std::uint32_t(tile));
+    const QString path = m_dir.write(QStringLiteral("tiles.tif"), bytes);
+    QCOMPARE(failureOf(path), QString(message).replace(QStringLiteral("{}"), QString::number((bytes.size() + 1023) / 1024)));
+    if (message.isEmpty()) {
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        QCOMPARE(photo.pixelSize, size);
+        QCOMPARE(photo.picture.pixelColor(75, 75), QColor(128, 128, 128));
+    }
+}
+
+void TiffBlocksTest::profiledPagesMatchTheColourManagedReference_data()
+{
+    QTest::addColumn<Kind>("kind");
+    Kind cmyk{PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW};
+    cmyk.profile = "default_cmyk.icc";
+    Kind adobe{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW};
+    adobe.profile = "a98.icc";
+    QTest::newRow("cmyk 8, LZW, a CMYK profile") << cmyk;
+    QTest::newRow("rgb 16, LZW, Adobe RGB") << adobe;
+}
+
+// The page's own profile converts the box to sRGB: CMYK as inks through it, not the plain formula.
+void TiffBlocksTest::profiledPagesMatchTheColourManagedReference()
+{
+    QFETCH(Kind, kind);
+    const QString path = m_dir.filePath(QStringLiteral("profiled.tif"));
+    TIFF *t = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    QVERIFY(t);
+    const bool ok = writePage(t, kind, QSize(800, 600), 1);
+    TIFFClose(t);
+    QVERIFY(ok);
+    const QImage picture = LoadPhoto(path).picture;
+    for (int q = 0; q < 4; ++q) {
+        const std::vector<std::uint32_t> s = samplesOf(kind, q);
+        const QColor c = kQuadrants[q];
+        const QString colour = kind.photometric == PHOTOMETRIC_SEPARATED
+                                   ? QStringLiteral("cmyk(%1,%2,%3,%4)").arg(s[0]).arg(s[1]).arg(s[2]).arg(s[3])
+                                   : QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+        const QColor want = referenceOf(colour, kind.profile);
+        const QColor got = picture.pixelColor((q % 2 ? 3 : 1) * picture.width() / 4, (q / 2 ? 3 : 1) * picture.height() / 4);
+        QVERIFY2(colourDistance(got, want) <= 4, qPrintable(QStringLiteral("quadrant %1: %2 vs %3").arg(q).arg(got.name(), want.name())));
+    }
+}
+
+QTEST_GUILESS_MAIN(TiffBlocksTest)
+#include "tiff_blocks_test.moc"
