@@ -12,12 +12,6 @@ constexpr int kSos = 0xDA, kDht = 0xC4, kDqt = 0xDB, kDri = 0xDD, kEoi = 0xD9, k
 
 [[noreturn]] void endedEarly(int marker) { Fail(marker < 0 ? kFileEnds : kSegmentEnds); }
 
-std::string hex(int value)
-{
-    static const char digits[] = "0123456789abcdef";
-    return std::string("0x") + digits[(value >> 4) & 15] + digits[value & 15];
-}
-
 bool isFrameMarker(int marker)
 {
     return marker >= 0xC0 && marker <= 0xCF && marker != kDht && marker != 0xC8 && marker != 0xCC;
@@ -34,12 +28,12 @@ struct Scan {
 
 class DcWalk {
 public:
-    DcWalk(const SourceFile &file, qint64 offset, const JpegFrame &frame, const JpegTables &tables, QSize fit,
+    DcWalk(const SourceFile &file, qint64 offset, const JpegFrame &frame, const JpegTables &tables, JpegDcBox &box,
            BoxStream &out)
-        : m_bytes(file, offset), m_frame(frame), m_tables(tables), m_box(frame, fit), m_out(out)
+        : m_bytes(file, offset), m_frame(frame), m_tables(tables), m_box(box), m_out(out)
     {
     }
-    QImage run();
+    void run();
 
 private:
     int scan();
@@ -51,6 +45,7 @@ private:
     Scan scanHeader(const std::vector<std::uint8_t> &bytes) const;
     void checkFirstDc(const Scan &scan) const;
     int decodeDc(const Scan &scan);
+    void restart(JpegBits &bits, int n);
     void decodeBlocks(JpegBits &bits, const Scan &scan, std::array<std::int64_t, 4> &predictions,
                       std::uint32_t column, std::uint32_t row);
     bool complete() const;
@@ -58,21 +53,20 @@ private:
     ByteReader m_bytes;
     const JpegFrame &m_frame;
     JpegTables m_tables;
-    JpegDcBox m_box;
+    JpegDcBox &m_box;
     BoxStream &m_out;
     std::array<bool, 4> m_done{};
 };
 
-QImage DcWalk::run()
+void DcWalk::run()
 {
-    int marker = NextMarker(m_bytes, false);
+    int marker = FindMarker(m_bytes).code;
     if (marker != kSos)
         Fail(kNoScan);
     while (!complete()) {
         marker = marker == kSos ? scan() : betweenScans(marker);
         m_out.advance(m_bytes.position(), m_bytes.end());
     }
-    return m_box.picture();
 }
 
 // A scan whose SOS marker was just read: a first DC scan is decoded, any other passed over.
@@ -81,7 +75,7 @@ int DcWalk::scan()
 {
     const Scan header = scanHeader(segment());
     if (!header.firstDc())
-        return NextMarker(m_bytes, true);
+        return SkipScanData(m_bytes, m_tables.restartInterval);
     checkFirstDc(header);
     return decodeDc(header);
 }
@@ -104,7 +98,7 @@ int DcWalk::betweenScans(int marker)
         if (!isRestart(marker)) // APPn, COM, DNL and the like: passed over
             segment();
     }
-    return NextMarker(m_bytes, false);
+    return FindMarker(m_bytes).code; // stray bytes before it are passed over, as libjpeg does
 }
 
 void DcWalk::defineRestartInterval(const std::vector<std::uint8_t> &bytes)
@@ -205,11 +199,11 @@ void DcWalk::checkFirstDc(const Scan &scan) const
         const std::size_t c = scan.components[std::size_t(i)];
         const int table = scan.dcTable[std::size_t(i)];
         if (table > 3 || !m_tables.dc[std::size_t(table)].defined())
-            Fail(kNoHuffmanTable, {hex(table)});
+            Fail(kNoHuffmanTable, {Hex(table)});
         // libjpeg takes any table number in the frame and checks it only when a scan starts.
         const int quant = m_frame.components[c].quantTable;
         if (quant < 0 || quant > 3 || m_tables.quantDc[std::size_t(quant)] < 0)
-            Fail(kNoQuantTable, {hex(quant)});
+            Fail(kNoQuantTable, {Hex(quant)});
         if (m_done[c])
             Fail(kInconsistent, {std::to_string(c)});
         blocks += m_frame.components[c].h * m_frame.components[c].v;
@@ -263,12 +257,12 @@ int DcWalk::decodeDc(const Scan &scan)
                                       : std::uint32_t((std::int64_t(m_frame.size.height()) + 8 * m_frame.maxV() - 1) / (8 * m_frame.maxV()));
     const unsigned interval = m_tables.restartInterval;
     unsigned left = interval;
+    int next = 0; // the restart marker due next
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
             if (interval != 0 && left-- == 0) {
-                const int marker = bits.endOfData();
-                if (marker < 0xD0 || marker > 0xD7)
-                    endedEarly(marker);
+                restart(bits, next);
+                next = (next + 1) & 7;
                 predictions = {};
                 left = interval - 1;
             }
@@ -279,7 +273,20 @@ int DcWalk::decodeDc(const Scan &scan)
     }
     for (int i = 0; i < scan.count; ++i)
         m_done[scan.components[std::size_t(i)]] = true;
-    return bits.endOfData();
+    return bits.endOfData().code;
+}
+
+// The restart marker RSTn due after an interval, with no stray bytes before it: libjpeg reads
+// anything else as damaged data.
+void DcWalk::restart(JpegBits &bits, int n)
+{
+    const Marker marker = bits.endOfData();
+    if (!isRestart(marker.code))
+        endedEarly(marker.code);
+    if (marker.stray > 0)
+        Fail(kExtraneous, {std::to_string(marker.stray), Hex(marker.code)});
+    if (marker.code != 0xD0 + n)
+        Fail(kRestartOrder, {Hex(marker.code), std::to_string(n)});
 }
 
 } // namespace
@@ -289,10 +296,10 @@ bool DcImageCovers(QSize stored, QSize fit)
     return (std::int64_t(stored.width()) + 7) / 8 >= fit.width() && (std::int64_t(stored.height()) + 7) / 8 >= fit.height();
 }
 
-QImage ProgressiveDcPreview(const SourceFile &file, qint64 sosOffset, const JpegFrame &frame,
-                            const JpegTables &tables, QSize fit, BoxStream &out)
+void ProgressiveDcPreview(const SourceFile &file, qint64 sosOffset, const JpegFrame &frame,
+                          const JpegTables &tables, JpegDcBox &box, BoxStream &out)
 {
-    return DcWalk(file, sosOffset, frame, tables, fit, out).run();
+    DcWalk(file, sosOffset, frame, tables, box, out).run();
 }
 
 } // namespace velmora::photo::jpeg

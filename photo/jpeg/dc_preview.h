@@ -31,8 +31,8 @@ struct JpegTables {
 // Whether the DC image (1/8 scale, rounded up) is at least as large as the fit.
 bool DcImageCovers(QSize stored, QSize fit);
 
-// `sosOffset`: the offset of the first scan's SOS marker (FF DA).
-QImage ProgressiveDcPreview(const SourceFile &file, qint64 sosOffset, const JpegFrame &frame,
-                            const JpegTables &tables, QSize fit, BoxStream &out);
+// `sosOffset`: the offset of the first scan's SOS marker (FF DA). The DC values go into `box`.
+void ProgressiveDcPreview(const SourceFile &file, qint64 sosOffset, const JpegFrame &frame,
+                          const JpegTables &tables, JpegDcBox &box, BoxStream &out);
 
 } // namespace velmora::photo::jpeg

@@ -1,29 +1,78 @@
 #include "jpeg/entropy.h"
 
+#include "core/limits.h"
+#include "jpeg/jpeg_failures.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace velmora::photo::jpeg {
 
 namespace {
+
 bool isRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
+
+// The first byte after a run of FF fill bytes whose first FF was just read; -1 at the end.
+int afterFill(ByteReader &bytes)
+{
+    std::int64_t run = 1;
+    int byte = bytes.get();
+    while (byte == 0xFF) {
+        if (++run > limits::kMaxJpegStrayBytes)
+            Fail(kStrayBytes, {std::to_string(limits::kMaxJpegStrayBytes >> 20)});
+        byte = bytes.get();
+    }
+    return byte;
+}
+
 } // namespace
 
-int NextMarker(ByteReader &bytes, bool skipRestarts)
+std::string Hex(int value)
 {
+    static const char digits[] = "0123456789abcdef";
+    return std::string("0x") + digits[(value >> 4) & 15] + digits[value & 15];
+}
+
+Marker FindMarker(ByteReader &bytes)
+{
+    Marker marker;
     for (;;) {
         int byte = bytes.get();
-        if (byte != 0xFF) {
-            if (byte < 0)
-                return -1;
-            continue;
-        }
-        do
+        while (byte >= 0 && byte != 0xFF) {
+            if (++marker.stray > limits::kMaxJpegStrayBytes)
+                Fail(kStrayBytes, {std::to_string(limits::kMaxJpegStrayBytes >> 20)});
             byte = bytes.get();
-        while (byte == 0xFF);
-        if (byte < 0)
+        }
+        if (byte >= 0)
+            byte = afterFill(bytes);
+        if (byte != 0) {
+            marker.code = byte;
+            return marker;
+        }
+        marker.stray += 2;
+    }
+}
+
+int SkipScanData(ByteReader &bytes, unsigned restartInterval)
+{
+    int expected = 0;
+    for (;;) {
+        const std::span<const std::uint8_t> piece = bytes.piece();
+        if (piece.empty())
             return -1;
-        if (byte != 0 && !(skipRestarts && isRestart(byte)))
-            return byte;
+        const void *ff = std::memchr(piece.data(), 0xFF, piece.size());
+        if (!ff)
+            continue;
+        const auto at = std::int64_t(static_cast<const std::uint8_t *>(ff) - piece.data());
+        bytes.seek(bytes.position() - std::int64_t(piece.size()) + at + 1); // inside the buffer: no read
+        const int code = afterFill(bytes);
+        if (code == 0 || (isRestart(code) && restartInterval == 0))
+            continue;
+        if (!isRestart(code))
+            return code;
+        if (code != 0xD0 + expected)
+            Fail(kRestartOrder, {Hex(code), std::to_string(expected)});
+        expected = (expected + 1) & 7;
     }
 }
 
@@ -61,9 +110,7 @@ void JpegBits::fill()
         if (m_marker == 0) {
             byte = m_bytes.get();
             if (byte == 0xFF) {
-                int code = m_bytes.get();
-                while (code == 0xFF)
-                    code = m_bytes.get();
+                const int code = afterFill(m_bytes);
                 if (code == 0)
                     byte = 0xFF;
                 else
@@ -115,13 +162,16 @@ std::int32_t JpegBits::difference(int size)
     return bits < 1 << (size - 1) ? bits - (1 << size) + 1 : bits;
 }
 
-int JpegBits::endOfData()
+Marker JpegBits::endOfData()
 {
+    // Whole bytes still buffered were read ahead of the marker and never used.
+    const std::int64_t unused = std::max(0, m_count - m_padding) / 8;
     m_buffer = 0;
     m_count = m_padding = 0;
+    Marker marker{m_marker, 0};
     if (m_marker == 0)
-        m_marker = NextMarker(m_bytes, false);
-    const int marker = m_marker;
+        marker = FindMarker(m_bytes);
+    marker.stray += unused;
     m_marker = 0;
     return marker;
 }

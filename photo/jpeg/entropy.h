@@ -11,13 +11,30 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace velmora::photo::jpeg {
 
-// The code of the next marker (the byte after FF), skipping any bytes before it, and with
-// `skipRestarts` the restart markers of scan data passed over; -1 at the end of the file.
-int NextMarker(ByteReader &bytes, bool skipRestarts);
+// What ends a run of bytes: the marker's code (the byte after FF; -1 at the end of the file) and
+// the stray bytes passed over before it (FF 00 counting two, as libjpeg counts them).
+struct Marker {
+    int code = -1;
+    std::int64_t stray = 0;
+};
+
+// The next marker. Stray bytes before it, and FF fill bytes, are passed over, at most
+// limits::kMaxJpegStrayBytes of either (beyond: kStrayBytes).
+//   5A 00 FF FF D9 -> {0xD9, 2}
+Marker FindMarker(ByteReader &bytes);
+
+// Passes over a scan's entropy-coded data, a piece at a time, to the marker that ends it (-1 at
+// the end of the file). With a restart interval, the restart markers in it must come in order
+// from RST0, as libjpeg wants them (else kRestartOrder).
+int SkipScanData(ByteReader &bytes, unsigned restartInterval);
+
+// A marker code or table number as libjpeg's messages write it: 0xd3.
+std::string Hex(int value);
 
 // A DC Huffman table from a DHT segment: code counts for lengths 1..16, then the symbols.
 class JpegHuffman {
@@ -47,8 +64,8 @@ public:
     // The marker that ended the data, 0 while none has been met, -1 for the end of the file.
     int marker() const { return m_marker; }
     // Drops the bits left and gives the marker that follows (a restart marker, or the one that
-    // ends the scan), -1 for the end of the file.
-    int endOfData();
+    // ends the scan), -1 for the end of the file, with the whole bytes left unused before it.
+    Marker endOfData();
 
 private:
     void fill();

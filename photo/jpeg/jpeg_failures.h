@@ -23,5 +23,10 @@ inline constexpr FailureText kNoQuantTable{"Quantization table {} was not define
 inline constexpr FailureText kInconsistent{"Inconsistent progression sequence for component {} coefficient 0"};
 inline constexpr FailureText kSamplingTooLarge{"Sampling factors too large for interleaved scan"};
 inline constexpr FailureText kBadCode{"Corrupt JPEG data: bad Huffman code"};
+inline constexpr FailureText kStrayBytes{"Corrupt JPEG data: more than {} MiB of stray bytes before a marker"};
+inline constexpr FailureText kNeedsTooMuchMemory{
+    "This JPEG's scans need more than {} MiB to decode; saving it again as a baseline JPEG makes it readable"};
+inline constexpr FailureText kExtraneous{"Corrupt JPEG data: {} extraneous bytes before marker {}"};
+inline constexpr FailureText kRestartOrder{"Corrupt JPEG data: found marker {} instead of RST{}"};
 
 } // namespace velmora::photo::jpeg
