@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
+#include <QProcess>
 
 namespace fixtures {
 
@@ -98,6 +99,76 @@ inline void claimSize(QList<Segment> &segments, int width, int height)
 inline Segment tinyAcScan(int id)
 {
     return {0xDA, QByteArray("\xFF\xDA\x00\x08\x01", 5) + char(id) + QByteArray("\x00\x01\x01\x00\x00", 5)};
+}
+
+// libjpeg's own full decode of `path` (djpeg, accurate DCT), through its warnings; null when it
+// gives no picture. `warnings` gets what djpeg printed.
+inline QImage djpegDecode(const QString &path, QByteArray *warnings = nullptr)
+{
+    QProcess djpeg;
+    djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-dct"), QStringLiteral("int"), path});
+    if (!djpeg.waitForFinished(60000))
+        qFatal("djpeg did not finish");
+    if (warnings)
+        *warnings = djpeg.readAllStandardError();
+    return QImage::fromData(djpeg.readAllStandardOutput());
+}
+
+// `jpeg` with `stray` bytes put before the `nth` segment (from 0) of `marker` (an SOS segment
+// holds its scan).
+inline QByteArray withStrayBefore(const QByteArray &jpeg, int marker, const QByteArray &stray, int nth = 0)
+{
+    QList<Segment> segments = segmentsOf(jpeg);
+    for (Segment &segment : segments) {
+        if (segment.marker == marker && nth-- == 0) {
+            segment.bytes.prepend(stray);
+            break;
+        }
+    }
+    return joined(segments);
+}
+
+// The scan data of the `scan`th SOS segment (from 0) with its `restart`th restart marker (from 0)
+// made RSTn, or with `stray` bytes before it.
+inline QByteArray withRestartChanged(const QByteArray &jpeg, int scan, int restart, int n, const QByteArray &stray = {})
+{
+    QList<Segment> segments = segmentsOf(jpeg);
+    for (Segment &segment : segments) {
+        if (segment.marker != 0xDA || scan-- != 0)
+            continue;
+        qsizetype at = 4 + (quint8(segment.bytes[2]) << 8 | quint8(segment.bytes[3])) - 2;
+        for (int seen = 0; at + 1 < segment.bytes.size(); ++at) {
+            if (quint8(segment.bytes[at]) == 0xFF && (quint8(segment.bytes[at + 1]) & 0xF8) == 0xD0 && seen++ == restart) {
+                if (n >= 0)
+                    segment.bytes[at + 1] = char(0xD0 + n);
+                segment.bytes.insert(at, stray);
+                return joined(segments);
+            }
+        }
+    }
+    qFatal("no such restart marker");
+}
+
+// An EXIF TIFF block whose IFD0 (or, `inIfd1`, only IFD1) holds Orientation of `type` (3 SHORT,
+// 4 LONG) = `value`; IFD0 then holds a Make entry instead.
+inline QByteArray exifTiff(bool bigEndian, int type, quint32 value, bool inIfd1)
+{
+    const auto n = [&](quint32 v, int size) { return photo_test::bytesOf(v, size, bigEndian); };
+    const QByteArray orientation = n(0x112, 2) + n(quint32(type), 2) + n(1, 4) + (type == 3 ? n(value, 2) + n(0, 2) : n(value, 4));
+    const QByteArray make = n(0x10F, 2) + n(2, 2) + n(4, 4) + QByteArray("Cam\0", 4);
+    QByteArray tiff = QByteArray(bigEndian ? "MM\0*" : "II*\0", 4) + n(8, 4);
+    tiff += n(1, 2) + (inIfd1 ? make : orientation) + n(inIfd1 ? 26 : 0, 4); // IFD0: 8 .. 26
+    if (inIfd1)
+        tiff += n(1, 2) + orientation + n(0, 4);
+    return tiff;
+}
+
+// `jpeg` with an APP1 "Exif" segment holding `tiff` (any bytes, a damaged block too).
+inline QByteArray withExif(const QByteArray &jpeg, const QByteArray &tiff)
+{
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + photo_test::bytesOf(quint32(payload.size() + 2), 2, true) + payload
+           + jpeg.mid(2);
 }
 
 } // namespace fixtures
