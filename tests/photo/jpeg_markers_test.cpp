@@ -43,6 +43,9 @@ class JpegMarkersTest : public QObject {
     // The photo loads at its stored size and matches libjpeg's decode of the same file.
     void expectAsDjpeg(const QString &path)
     {
+        QString failure;
+        QCOMPARE(standardErrorOf([&] { failure = failureOf(path); }), QByteArray());
+        QCOMPARE(failure, QString());
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, kBig);
         const QImage full = fixtures::djpegDecode(path);
@@ -88,7 +91,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QByteArray printed;
-        standardErrorOf([&] { expectAsDjpeg(m_dir.write("stray.jpg", bytes)); });
+        expectAsDjpeg(m_dir.write("stray.jpg", bytes));
         fixtures::djpegDecode(m_dir.filePath("stray.jpg"), &printed);
         QVERIFY2(printed.contains("extraneous bytes"), printed.constData()); // the fixture is what it says
     }
