@@ -82,7 +82,7 @@ public:
         if (out.fit().isEmpty())
             return CheckFirstRow(*m_library);
         out.setColour(colours());
-        DecodeScaled(*m_library, out);
+        DecodeScaled(*m_library, out, m_file);
     }
 
 private:

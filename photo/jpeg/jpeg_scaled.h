@@ -12,8 +12,9 @@
 
 namespace velmora::photo::jpeg {
 
-// After jpeg_read_header: the rows the box samples; the rest of the file is never read.
-void DecodeScaled(JpegLibrary &library, BoxStream &out);
+// After jpeg_read_header: the rows the box samples; the rest of the file is never read. A file
+// with restart markers is decoded in two parts on two cores (jpeg_split.h).
+void DecodeScaled(JpegLibrary &library, BoxStream &out, const SourceFile &file);
 
 // For a box 0 pixels high or wide: the first row decoded and dropped, so a file whose scan has
 // no data fails as it would for any other box.
