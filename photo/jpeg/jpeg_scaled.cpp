@@ -1,5 +1,8 @@
 #include "jpeg/jpeg_scaled.h"
 
+#include "jpeg/jpeg_split.h"
+
+#include <cstring>
 #include <vector>
 
 namespace velmora::photo::jpeg {
@@ -33,25 +36,15 @@ void invert(std::vector<std::uint8_t> &row)
         value = std::uint8_t(255 - value);
 }
 
-} // namespace
-
-void DecodeScaled(JpegLibrary &library, BoxStream &out)
+// Rows [output_scanline, end) of libjpeg's output into the box.
+void readRows(JpegLibrary &library, BoxSampler &sampler, BoxStream &out, std::uint32_t end, bool inverted)
 {
     jpeg_decompress_struct &info = library.info();
-    const bool inks = isInks(info.jpeg_color_space);
-    const bool inverted = inks && info.saw_Adobe_marker;
-    library.Guarded([&] {
-        chooseScale(info, out.fit());
-        jpeg_start_decompress(&info);
-    });
-    const QSize scaled(int(info.output_width), int(info.output_height));
-    const Channels channels = info.out_color_space == JCS_GRAYSCALE ? Channels::Gray : inks ? Channels::Cmyk : Channels::Rgb;
-    BoxSampler &sampler = out.sampler(scaled, channels);
-    std::vector<std::uint8_t> row(std::size_t(scaled.width()) * std::size_t(info.output_components));
+    std::vector<std::uint8_t> row(std::size_t(info.output_width) * std::size_t(info.output_components));
     library.Guarded([&] {
         for (;;) {
             const std::uint32_t wanted = sampler.nextWantedRow(info.output_scanline);
-            if (wanted >= info.output_height)
+            if (wanted >= end)
                 break;
             if (wanted > info.output_scanline)
                 jpeg_skip_scanlines(&info, wanted - info.output_scanline);
@@ -62,7 +55,38 @@ void DecodeScaled(JpegLibrary &library, BoxStream &out)
             sampler.addRow(wanted, row.data());
             out.advance(wanted + 1, info.output_height);
         }
-    }); // the rest of the file is never read
+    });
+}
+
+} // namespace
+
+void DecodeScaled(JpegLibrary &library, BoxStream &out, const SourceFile &file)
+{
+    jpeg_decompress_struct &info = library.info();
+    const bool inks = isInks(info.jpeg_color_space);
+    const bool inverted = inks && info.saw_Adobe_marker;
+    const qint64 dataStart = library.consumed(); // the scan data, before libjpeg reads any of it
+    library.Guarded([&] {
+        chooseScale(info, out.fit());
+        jpeg_start_decompress(&info);
+    });
+    const QSize scaled(int(info.output_width), int(info.output_height));
+    const Channels channels = info.out_color_space == JCS_GRAYSCALE ? Channels::Gray : inks ? Channels::Cmyk : Channels::Rgb;
+    BoxSampler &sampler = out.sampler(scaled, channels);
+    const std::optional<SplitPlan> plan = PlanSplit(info);
+    if (!plan)
+        return readRows(library, sampler, out, info.output_height, inverted); // the rest of the file is never read
+    SecondPart second(file, info, dataStart, *plan);
+    readRows(library, sampler, out, plan->outputRow, inverted);
+    if (!second.finished())
+        return readRows(library, sampler, out, info.output_height, inverted);
+    std::vector<std::uint8_t> row(std::size_t(scaled.width()) * std::size_t(info.output_components));
+    for (std::uint32_t i = 0; i < plan->outputRows; ++i) {
+        std::memcpy(row.data(), second.row(i), row.size());
+        if (inverted)
+            invert(row);
+        sampler.addRow(plan->outputRow + i, row.data());
+    }
 }
 
 void CheckFirstRow(JpegLibrary &library)
