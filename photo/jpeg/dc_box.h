@@ -31,7 +31,8 @@ struct JpegFrame {
     QSize size;
     std::vector<JpegComponent> components; // 1, 3 or 4
     JpegColours colours = JpegColours::YCbCr;
-    bool inverted = false; // CMYK or YCCK storing 255 - ink (Adobe's)
+    bool inverted = false;   // CMYK or YCCK storing 255 - ink (Adobe's)
+    bool sequential = false; // a baseline frame whose components come in scans of their own
     int maxH() const;
     int maxV() const;
     // Blocks of component c across and down (without the padding of interleaved scans).

@@ -18,14 +18,6 @@ bool isFrameMarker(int marker)
 }
 bool isRestart(int marker) { return marker >= 0xD0 && marker <= 0xD7; }
 
-struct Scan {
-    int count = 0;
-    std::array<std::size_t, 4> components{}; // indices into the frame
-    std::array<int, 4> dcTable{};
-    int ss = 0, se = 0, ah = 0, al = 0;
-    bool firstDc() const { return ss == 0 && ah == 0; }
-};
-
 class DcWalk {
 public:
     DcWalk(const SourceFile &file, qint64 offset, const JpegFrame &frame, const JpegTables &tables, JpegDcBox &box,
@@ -38,15 +30,11 @@ public:
 private:
     int scan();
     int betweenScans(int marker);
-    void defineRestartInterval(const std::vector<std::uint8_t> &bytes);
     std::vector<std::uint8_t> segment();
-    void defineHuffman(const std::vector<std::uint8_t> &bytes);
-    void defineQuant(const std::vector<std::uint8_t> &bytes);
-    Scan scanHeader(const std::vector<std::uint8_t> &bytes) const;
-    void checkFirstDc(const Scan &scan) const;
-    int decodeDc(const Scan &scan);
+    void checkFirstDc(const JpegScan &scan) const;
+    int decodeDc(const JpegScan &scan);
     void restart(JpegBits &bits, int n);
-    void decodeBlocks(JpegBits &bits, const Scan &scan, std::array<std::int64_t, 4> &predictions,
+    void decodeBlocks(JpegBits &bits, const JpegScan &scan, std::array<std::int64_t, 4> &predictions,
                       std::uint32_t column, std::uint32_t row);
     bool complete() const;
 
@@ -73,7 +61,7 @@ void DcWalk::run()
 // Gives the marker after it.
 int DcWalk::scan()
 {
-    const Scan header = scanHeader(segment());
+    const JpegScan header = ScanHeader(m_frame, segment());
     if (!header.firstDc())
         return SkipScanData(m_bytes, m_tables.restartInterval);
     checkFirstDc(header);
@@ -89,9 +77,9 @@ int DcWalk::betweenScans(int marker)
     switch (marker) {
     case kEoi: Fail(kScansIncomplete);
     case kSoi: Fail(kTwoSoi);
-    case kDht: defineHuffman(segment()); break;
-    case kDqt: defineQuant(segment()); break;
-    case kDri: defineRestartInterval(segment()); break;
+    case kDht: DefineHuffman(m_tables, segment()); break;
+    case kDqt: DefineQuant(m_tables, segment()); break;
+    case kDri: DefineRestartInterval(m_tables, segment()); break;
     default:
         if (isFrameMarker(marker))
             Fail(kTwoSof);
@@ -99,13 +87,6 @@ int DcWalk::betweenScans(int marker)
             segment();
     }
     return FindMarker(m_bytes).code; // stray bytes before it are passed over, as libjpeg does
-}
-
-void DcWalk::defineRestartInterval(const std::vector<std::uint8_t> &bytes)
-{
-    if (bytes.size() != 2)
-        Fail(kBadLength);
-    m_tables.restartInterval = unsigned(bytes[0] << 8 | bytes[1]);
 }
 
 std::vector<std::uint8_t> DcWalk::segment()
@@ -127,72 +108,7 @@ std::vector<std::uint8_t> DcWalk::segment()
     return bytes;
 }
 
-void DcWalk::defineHuffman(const std::vector<std::uint8_t> &bytes)
-{
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 17)
-            Fail(kBadLength);
-        const int kind = bytes[at] >> 4, index = bytes[at] & 15;
-        const std::uint8_t *counts = &bytes[at + 1];
-        std::size_t symbols = 0;
-        for (int i = 0; i < 16; ++i)
-            symbols += counts[i];
-        if (symbols > 256 || bytes.size() - at - 17 < symbols)
-            Fail(kBadHuffmanTable);
-        if (index > 3)
-            Fail(kBadDhtIndex, {std::to_string(index)});
-        if (kind == 0 && !m_tables.dc[std::size_t(index)].define(counts, &bytes[at + 17], symbols))
-            Fail(kBadHuffmanTable);
-        at += 17 + symbols;
-    }
-}
-
-void DcWalk::defineQuant(const std::vector<std::uint8_t> &bytes)
-{
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const int precision = bytes[at] >> 4, index = bytes[at] & 15;
-        const std::size_t size = 1 + (precision ? 128 : 64);
-        if (index > 3)
-            Fail(kBadDqtIndex, {std::to_string(index)});
-        if (bytes.size() - at < size)
-            Fail(kBadLength);
-        m_tables.quantDc[std::size_t(index)] = precision ? bytes[at + 1] << 8 | bytes[at + 2] : bytes[at + 1];
-        at += size;
-    }
-}
-
-Scan DcWalk::scanHeader(const std::vector<std::uint8_t> &bytes) const
-{
-    Scan scan;
-    scan.count = bytes.empty() ? 0 : bytes[0];
-    if (scan.count < 1 || scan.count > 4 || bytes.size() != std::size_t(4 + 2 * scan.count))
-        Fail(kBadLength);
-    for (int i = 0; i < scan.count; ++i) {
-        const int id = bytes[std::size_t(1 + 2 * i)];
-        std::size_t c = 0;
-        while (c < m_frame.components.size() && m_frame.components[c].id != id)
-            ++c;
-        if (c == m_frame.components.size())
-            Fail(kBadComponent, {std::to_string(id)});
-        scan.components[std::size_t(i)] = c;
-        scan.dcTable[std::size_t(i)] = bytes[std::size_t(2 + 2 * i)] >> 4;
-    }
-    const std::size_t tail = std::size_t(1 + 2 * scan.count);
-    scan.ss = bytes[tail];
-    scan.se = bytes[tail + 1];
-    scan.ah = bytes[tail + 2] >> 4;
-    scan.al = bytes[tail + 2] & 15;
-    const bool dc = scan.ss == 0 && scan.se == 0;
-    const bool ac = scan.ss > 0 && scan.se >= scan.ss && scan.se <= 63 && scan.count == 1;
-    if ((!dc && !ac) || scan.ah > 13 || scan.al > 13)
-        Fail(kBadProgression, {std::to_string(scan.ss), std::to_string(scan.se), std::to_string(scan.ah),
-                               std::to_string(scan.al)});
-    return scan;
-}
-
-void DcWalk::checkFirstDc(const Scan &scan) const
+void DcWalk::checkFirstDc(const JpegScan &scan) const
 {
     int blocks = 0;
     for (int i = 0; i < scan.count; ++i) {
@@ -200,6 +116,9 @@ void DcWalk::checkFirstDc(const Scan &scan) const
         const int table = scan.dcTable[std::size_t(i)];
         if (table > 3 || !m_tables.dc[std::size_t(table)].defined())
             Fail(kNoHuffmanTable, {Hex(table)});
+        const int ac = scan.acTable[std::size_t(i)];
+        if (m_frame.sequential && (ac > 3 || !m_tables.ac[std::size_t(ac)].defined()))
+            Fail(kNoHuffmanTable, {Hex(ac)});
         // libjpeg takes any table number in the frame and checks it only when a scan starts.
         const int quant = m_frame.components[c].quantTable;
         if (quant < 0 || quant > 3 || m_tables.quantDc[std::size_t(quant)] < 0)
@@ -222,7 +141,7 @@ bool DcWalk::complete() const
 }
 
 // One MCU: every block of every component of the scan; (column, row) counts MCUs.
-void DcWalk::decodeBlocks(JpegBits &bits, const Scan &scan, std::array<std::int64_t, 4> &predictions,
+void DcWalk::decodeBlocks(JpegBits &bits, const JpegScan &scan, std::array<std::int64_t, 4> &predictions,
                           std::uint32_t column, std::uint32_t row)
 {
     for (std::size_t i = 0; i < std::size_t(scan.count); ++i) {
@@ -238,6 +157,8 @@ void DcWalk::decodeBlocks(JpegBits &bits, const Scan &scan, std::array<std::int6
                 if (size < 0 || size > 15)
                     Fail(kBadCode);
                 predictions[i] += bits.difference(size);
+                if (m_frame.sequential && !bits.skipAc(m_tables.ac[std::size_t(scan.acTable[i])]))
+                    Fail(kBadCode);
                 // The 1 x 1 inverse DCT: the block's mean, rounded as libjpeg rounds it.
                 const std::int64_t mean = ((predictions[i] * (std::int64_t(1) << scan.al) * step + 4) >> 3) + 128;
                 m_box.add(c, column * h + x, row * v + y, int(std::clamp<std::int64_t>(mean, 0, 255)));
@@ -246,7 +167,7 @@ void DcWalk::decodeBlocks(JpegBits &bits, const Scan &scan, std::array<std::int6
     }
 }
 
-int DcWalk::decodeDc(const Scan &scan)
+int DcWalk::decodeDc(const JpegScan &scan)
 {
     JpegBits bits(m_bytes);
     std::array<std::int64_t, 4> predictions{};

@@ -16,17 +16,12 @@
 
 #include "core/reader.h"
 #include "jpeg/dc_box.h"
+#include "jpeg/dc_tables.h"
 #include "jpeg/entropy.h"
 
 #include <array>
 
 namespace velmora::photo::jpeg {
-
-struct JpegTables {
-    std::array<JpegHuffman, 4> dc;
-    std::array<int, 4> quantDc{-1, -1, -1, -1}; // the DC step of each quantisation table
-    unsigned restartInterval = 0;
-};
 
 // Whether the DC image (1/8 scale, rounded up) is at least as large as the fit.
 bool DcImageCovers(QSize stored, QSize fit);

@@ -162,6 +162,26 @@ std::int32_t JpegBits::difference(int size)
     return bits < 1 << (size - 1) ? bits - (1 << size) + 1 : bits;
 }
 
+bool JpegBits::skipAc(const JpegHuffman &table)
+{
+    for (int k = 1; k < 64; ++k) {
+        const int symbol = decode(table);
+        if (symbol < 0)
+            return false;
+        const int run = symbol >> 4, size = symbol & 15;
+        if (size == 0) {
+            if (run != 15)
+                return true; // the rest of the block is zero
+            k += 15;
+            continue;
+        }
+        k += run;
+        peek(size);
+        take(size);
+    }
+    return true;
+}
+
 Marker JpegBits::endOfData()
 {
     // Whole bytes still buffered were read ahead of the marker and never used.

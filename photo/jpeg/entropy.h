@@ -36,7 +36,7 @@ int SkipScanData(ByteReader &bytes, unsigned restartInterval);
 // A marker code or table number as libjpeg's messages write it: 0xd3.
 std::string Hex(int value);
 
-// A DC Huffman table from a DHT segment: code counts for lengths 1..16, then the symbols.
+// A Huffman table from a DHT segment: code counts for lengths 1..16, then the symbols.
 class JpegHuffman {
 public:
     // False for a table whose counts overflow their code space or exceed the symbols given.
@@ -59,6 +59,8 @@ public:
     int decode(const JpegHuffman &table);
     // The DC difference of magnitude category `size` (0..15), with its sign extended.
     std::int32_t difference(int size);
+    // Passes over the 63 AC coefficients of a sequential scan's block; false for a bad code.
+    bool skipAc(const JpegHuffman &table);
     // Whether more bits were taken than the data held before its marker.
     bool overran() const { return m_count < m_padding; }
     // The marker that ended the data, 0 while none has been met, -1 for the end of the file.

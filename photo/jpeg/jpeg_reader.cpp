@@ -27,10 +27,14 @@ std::optional<JpegFrame> dcFrameOf(const jpeg_decompress_struct &info)
 {
     const std::optional<JpegColours> colours = coloursOf(info.jpeg_color_space);
     const int count = info.num_components;
-    if (!info.progressive_mode || info.arith_code || !colours || (count != 1 && count != 3 && count != 4))
+    // A baseline file whose first scan lacks a component has its components in scans of their
+    // own: libjpeg would keep every coefficient of the picture.
+    const bool sequential = !info.progressive_mode && info.comps_in_scan < count;
+    if (!(info.progressive_mode || sequential) || info.arith_code || !colours || (count != 1 && count != 3 && count != 4))
         return std::nullopt;
     JpegFrame frame{QSize(int(info.image_width), int(info.image_height)), {}, *colours,
-                    (*colours == JpegColours::Cmyk || *colours == JpegColours::Ycck) && info.saw_Adobe_marker};
+                    (*colours == JpegColours::Cmyk || *colours == JpegColours::Ycck) && info.saw_Adobe_marker,
+                    sequential};
     for (int c = 0; c < count; ++c) {
         const jpeg_component_info &component = info.comp_info[c];
         frame.components.push_back({component.component_id, component.h_samp_factor, component.v_samp_factor,
@@ -39,16 +43,22 @@ std::optional<JpegFrame> dcFrameOf(const jpeg_decompress_struct &info)
     return frame;
 }
 
+void define(JpegHuffman &table, const JHUFF_TBL *huffman)
+{
+    if (!huffman)
+        return;
+    std::size_t symbols = 0;
+    for (int length = 1; length <= 16; ++length)
+        symbols += huffman->bits[length];
+    table.define(&huffman->bits[1], huffman->huffval, std::min<std::size_t>(symbols, 256));
+}
+
 JpegTables tablesOf(const jpeg_decompress_struct &info)
 {
     JpegTables tables;
     for (std::size_t i = 0; i < 4; ++i) {
-        if (const JHUFF_TBL *huffman = info.dc_huff_tbl_ptrs[i]) {
-            std::size_t symbols = 0;
-            for (int length = 1; length <= 16; ++length)
-                symbols += huffman->bits[length];
-            tables.dc[i].define(&huffman->bits[1], huffman->huffval, std::min<std::size_t>(symbols, 256));
-        }
+        define(tables.dc[i], info.dc_huff_tbl_ptrs[i]);
+        define(tables.ac[i], info.ac_huff_tbl_ptrs[i]);
         if (const JQUANT_TBL *quant = info.quant_tbl_ptrs[i])
             tables.quantDc[i] = quant->quantval[0];
     }

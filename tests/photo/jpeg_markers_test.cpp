@@ -222,6 +222,29 @@ private slots:
         QCOMPARE(failureOf(m_dir.write("whole.jpg", fixtures::joined(whole))), QString());
     }
 
+    // Each component in a scan of its own: libjpeg would keep every coefficient; the box reads the
+    // DC values and passes over the rest.
+    void componentsInScansOfTheirOwn_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("4:2:0") << QStringList{};
+        QTest::newRow("4:4:4") << QStringList{"-sample", "1x1"};
+        QTest::newRow("4:2:0, restarts") << QStringList{"-restart", "1"};
+        QTest::newRow("4:2:2, tables between scans") << QStringList{"-sample", "2x1", "-optimize"};
+    }
+
+    void componentsInScansOfTheirOwn()
+    {
+        QFETCH(QStringList, arguments);
+        m_dir.write("scans.txt", "0: 0 63 0 0; 1: 0 63 0 0; 2: 0 63 0 0;");
+        const QByteArray jpeg = cjpeg(arguments + QStringList{"-scans", "scans.txt"});
+        int scans = 0;
+        for (const fixtures::Segment &segment : fixtures::segmentsOf(jpeg))
+            scans += segment.marker == 0xDA && segment.bytes[4] == 1; // FF DA, length, one component
+        QCOMPARE(scans, 3);
+        expectAsDjpeg(m_dir.write("scans.jpg", jpeg));
+    }
+
     // SOI, then 4 GiB of zeros (a sparse file): no marker in reach, said at once.
     void gigabytesOfNothingAfterSoi()
     {
