@@ -33,6 +33,7 @@ struct JpegFrame {
     JpegColours colours = JpegColours::YCbCr;
     bool inverted = false;   // CMYK or YCCK storing 255 - ink (Adobe's)
     bool sequential = false; // a baseline frame whose components come in scans of their own
+    bool arithmetic = false; // arithmetic coding (progressive only), else Huffman
     int maxH() const;
     int maxV() const;
     // Blocks of component c across and down (without the padding of interleaved scans).

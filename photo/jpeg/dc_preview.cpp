@@ -1,6 +1,9 @@
 #include "jpeg/dc_preview.h"
 
+#include "jpeg/arith_dc.h"
 #include "jpeg/jpeg_failures.h"
+
+#include <optional>
 
 #include <string>
 
@@ -8,7 +11,7 @@ namespace velmora::photo::jpeg {
 
 namespace {
 
-constexpr int kSos = 0xDA, kDht = 0xC4, kDqt = 0xDB, kDri = 0xDD, kEoi = 0xD9, kSoi = 0xD8;
+constexpr int kDac = 0xCC, kSos = 0xDA, kDht = 0xC4, kDqt = 0xDB, kDri = 0xDD, kEoi = 0xD9, kSoi = 0xD8;
 
 [[noreturn]] void endedEarly(int marker) { Fail(marker < 0 ? kFileEnds : kSegmentEnds); }
 
@@ -33,9 +36,10 @@ private:
     std::vector<std::uint8_t> segment();
     void checkFirstDc(const JpegScan &scan) const;
     int decodeDc(const JpegScan &scan);
-    void restart(JpegBits &bits, int n);
-    void decodeBlocks(JpegBits &bits, const JpegScan &scan, std::array<std::int64_t, 4> &predictions,
-                      std::uint32_t column, std::uint32_t row);
+    void restart(const Marker &marker, int n);
+    void decodeBlocks(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan,
+                      std::array<std::int64_t, 4> &predictions, std::uint32_t column, std::uint32_t row);
+    std::int64_t nextDc(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan, std::size_t i, std::int64_t &prediction);
     bool complete() const;
 
     ByteReader m_bytes;
@@ -80,6 +84,7 @@ int DcWalk::betweenScans(int marker)
     case kDht: DefineHuffman(m_tables, segment()); break;
     case kDqt: DefineQuant(m_tables, segment()); break;
     case kDri: DefineRestartInterval(m_tables, segment()); break;
+    case kDac: DefineArithConditioning(m_tables, segment()); break;
     default:
         if (isFrameMarker(marker))
             Fail(kTwoSof);
@@ -114,7 +119,9 @@ void DcWalk::checkFirstDc(const JpegScan &scan) const
     for (int i = 0; i < scan.count; ++i) {
         const std::size_t c = scan.components[std::size_t(i)];
         const int table = scan.dcTable[std::size_t(i)];
-        if (table > 3 || !m_tables.dc[std::size_t(table)].defined())
+        if (m_frame.arithmetic && table > 3)
+            Fail(kNoArithTable, {Hex(table)});
+        if (!m_frame.arithmetic && (table > 3 || !m_tables.dc[std::size_t(table)].defined()))
             Fail(kNoHuffmanTable, {Hex(table)});
         const int ac = scan.acTable[std::size_t(i)];
         if (m_frame.sequential && (ac > 3 || !m_tables.ac[std::size_t(ac)].defined()))
@@ -141,35 +148,51 @@ bool DcWalk::complete() const
 }
 
 // One MCU: every block of every component of the scan; (column, row) counts MCUs.
-void DcWalk::decodeBlocks(JpegBits &bits, const JpegScan &scan, std::array<std::int64_t, 4> &predictions,
-                          std::uint32_t column, std::uint32_t row)
+void DcWalk::decodeBlocks(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan,
+                          std::array<std::int64_t, 4> &predictions, std::uint32_t column, std::uint32_t row)
 {
     for (std::size_t i = 0; i < std::size_t(scan.count); ++i) {
         const std::size_t c = scan.components[i];
         const JpegComponent &component = m_frame.components[c];
         const auto h = std::uint32_t(scan.count == 1 ? 1 : component.h);
         const auto v = std::uint32_t(scan.count == 1 ? 1 : component.v);
-        const JpegHuffman &table = m_tables.dc[std::size_t(scan.dcTable[i])];
         const std::int64_t step = m_tables.quantDc[std::size_t(component.quantTable)];
         for (std::uint32_t y = 0; y < v; ++y) {
             for (std::uint32_t x = 0; x < h; ++x) {
-                const int size = bits.decode(table);
-                if (size < 0 || size > 15)
-                    Fail(kBadCode);
-                predictions[i] += bits.difference(size);
-                if (m_frame.sequential && !bits.skipAc(m_tables.ac[std::size_t(scan.acTable[i])]))
-                    Fail(kBadCode);
+                const std::int64_t dc = nextDc(bits, arith, scan, i, predictions[i]);
                 // The 1 x 1 inverse DCT: the block's mean, rounded as libjpeg rounds it.
-                const std::int64_t mean = ((predictions[i] * (std::int64_t(1) << scan.al) * step + 4) >> 3) + 128;
+                const std::int64_t mean = ((dc * (std::int64_t(1) << scan.al) * step + 4) >> 3) + 128;
                 m_box.add(c, column * h + x, row * v + y, int(std::clamp<std::int64_t>(mean, 0, 255)));
             }
         }
     }
 }
 
+// The DC value of the next block of the scan's component `i`, its prediction updated.
+std::int64_t DcWalk::nextDc(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan, std::size_t i,
+                            std::int64_t &prediction)
+{
+    const auto table = std::size_t(scan.dcTable[i]);
+    if (arith) { // libjpeg keeps the arithmetic prediction in 16 bits
+        prediction = (prediction + arith->difference(i, table, m_tables.dcLower[table], m_tables.dcUpper[table])) & 0xFFFF;
+        return std::int16_t(prediction);
+    }
+    const int size = bits.decode(m_tables.dc[table]);
+    if (size < 0 || size > 15)
+        Fail(kBadCode);
+    prediction += bits.difference(size);
+    if (m_frame.sequential && !bits.skipAc(m_tables.ac[std::size_t(scan.acTable[i])]))
+        Fail(kBadCode);
+    return prediction;
+}
+
 int DcWalk::decodeDc(const JpegScan &scan)
 {
     JpegBits bits(m_bytes);
+    std::optional<JpegArithDc> coder;
+    if (m_frame.arithmetic)
+        coder.emplace(m_bytes).reset();
+    JpegArithDc *arith = coder ? &*coder : nullptr;
     std::array<std::int64_t, 4> predictions{};
     const bool single = scan.count == 1;
     const std::uint32_t columns = single ? m_frame.blockColumns(scan.components[0])
@@ -182,26 +205,27 @@ int DcWalk::decodeDc(const JpegScan &scan)
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
             if (interval != 0 && left-- == 0) {
-                restart(bits, next);
+                restart(arith ? arith->endOfData() : bits.endOfData(), next);
                 next = (next + 1) & 7;
                 predictions = {};
+                if (arith)
+                    arith->reset();
                 left = interval - 1;
             }
-            decodeBlocks(bits, scan, predictions, column, row);
-            if (bits.overran())
+            decodeBlocks(bits, arith, scan, predictions, column, row);
+            if (!arith && bits.overran())
                 endedEarly(bits.marker());
         }
     }
     for (int i = 0; i < scan.count; ++i)
         m_done[scan.components[std::size_t(i)]] = true;
-    return bits.endOfData().code;
+    return (arith ? arith->endOfData() : bits.endOfData()).code;
 }
 
 // The restart marker RSTn due after an interval, with no stray bytes before it: libjpeg reads
 // anything else as damaged data.
-void DcWalk::restart(JpegBits &bits, int n)
+void DcWalk::restart(const Marker &marker, int n)
 {
-    const Marker marker = bits.endOfData();
     if (!isRestart(marker.code))
         endedEarly(marker.code);
     if (marker.stray > 0)

@@ -2,6 +2,7 @@
 
 #include "jpeg/jpeg_failures.h"
 
+#include <cstdio>
 #include <string>
 
 namespace velmora::photo::jpeg {
@@ -11,6 +12,26 @@ void DefineRestartInterval(JpegTables &tables, const std::vector<std::uint8_t> &
     if (bytes.size() != 2)
         Fail(kBadLength);
     tables.restartInterval = unsigned(bytes[0] << 8 | bytes[1]);
+}
+
+// DAC: pairs of a class and table byte (AC tables from 4) and a value: L and U for a DC table.
+void DefineArithConditioning(JpegTables &tables, const std::vector<std::uint8_t> &bytes)
+{
+    if (bytes.size() % 2 != 0)
+        Fail(kBadLength);
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        const int index = bytes[at], value = bytes[at + 1];
+        if (index >= 8)
+            Fail(kBadDacIndex, {std::to_string(index)});
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%x", unsigned(value));
+        if (index >= 4 ? (value < 1 || value > 63) : (value & 15) > (value >> 4))
+            Fail(kBadDacValue, {hex});
+        if (index < 4) {
+            tables.dcLower[std::size_t(index)] = value & 15;
+            tables.dcUpper[std::size_t(index)] = value >> 4;
+        }
+    }
 }
 
 void DefineHuffman(JpegTables &tables, const std::vector<std::uint8_t> &bytes)

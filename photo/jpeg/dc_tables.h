@@ -19,6 +19,7 @@ struct JpegTables {
     std::array<JpegHuffman, 4> ac;
     std::array<int, 4> quantDc{-1, -1, -1, -1}; // the DC step of each quantisation table
     unsigned restartInterval = 0;
+    std::array<int, 4> dcLower{0, 0, 0, 0}, dcUpper{1, 1, 1, 1}; // arithmetic DC conditioning
 };
 
 struct JpegScan {
@@ -35,6 +36,7 @@ struct JpegScan {
 void DefineHuffman(JpegTables &tables, const std::vector<std::uint8_t> &bytes);
 void DefineQuant(JpegTables &tables, const std::vector<std::uint8_t> &bytes);
 void DefineRestartInterval(JpegTables &tables, const std::vector<std::uint8_t> &bytes);
+void DefineArithConditioning(JpegTables &tables, const std::vector<std::uint8_t> &bytes);
 JpegScan ScanHeader(const JpegFrame &frame, const std::vector<std::uint8_t> &bytes);
 
 } // namespace velmora::photo::jpeg

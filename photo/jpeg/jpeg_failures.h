@@ -23,6 +23,10 @@ inline constexpr FailureText kNoQuantTable{"Quantization table {} was not define
 inline constexpr FailureText kInconsistent{"Inconsistent progression sequence for component {} coefficient 0"};
 inline constexpr FailureText kSamplingTooLarge{"Sampling factors too large for interleaved scan"};
 inline constexpr FailureText kNotSequential{"Invalid SOS parameters for sequential JPEG"};
+inline constexpr FailureText kBadArithCode{"Corrupt JPEG data: bad arithmetic code"};
+inline constexpr FailureText kNoArithTable{"Arithmetic table {} was not defined"};
+inline constexpr FailureText kBadDacIndex{"Bogus DAC index {}"};
+inline constexpr FailureText kBadDacValue{"Bogus DAC value 0x{}"};
 inline constexpr FailureText kBadCode{"Corrupt JPEG data: bad Huffman code"};
 inline constexpr FailureText kStrayBytes{"Corrupt JPEG data: more than {} MiB of stray bytes before a marker"};
 inline constexpr FailureText kNeedsTooMuchMemory{

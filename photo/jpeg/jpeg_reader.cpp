@@ -30,11 +30,13 @@ std::optional<JpegFrame> dcFrameOf(const jpeg_decompress_struct &info)
     // A baseline file whose first scan lacks a component has its components in scans of their
     // own: libjpeg would keep every coefficient of the picture.
     const bool sequential = !info.progressive_mode && info.comps_in_scan < count;
-    if (!(info.progressive_mode || sequential) || info.arith_code || !colours || (count != 1 && count != 3 && count != 4))
+    // Arithmetic coding only where the AC coefficients need not be decoded to be passed over.
+    if (!(info.progressive_mode || sequential) || (info.arith_code && sequential) || !colours
+        || (count != 1 && count != 3 && count != 4))
         return std::nullopt;
     JpegFrame frame{QSize(int(info.image_width), int(info.image_height)), {}, *colours,
                     (*colours == JpegColours::Cmyk || *colours == JpegColours::Ycck) && info.saw_Adobe_marker,
-                    sequential};
+                    sequential, bool(info.arith_code)};
     for (int c = 0; c < count; ++c) {
         const jpeg_component_info &component = info.comp_info[c];
         frame.components.push_back({component.component_id, component.h_samp_factor, component.v_samp_factor,
@@ -63,6 +65,10 @@ JpegTables tablesOf(const jpeg_decompress_struct &info)
             tables.quantDc[i] = quant->quantval[0];
     }
     tables.restartInterval = info.restart_interval;
+    for (std::size_t i = 0; i < 4; ++i) {
+        tables.dcLower[i] = info.arith_dc_L[i];
+        tables.dcUpper[i] = info.arith_dc_U[i];
+    }
     return tables;
 }
 
