@@ -35,18 +35,23 @@ void JpegLibrary::onError(j_common_ptr info)
 {
     JpegLibrary &self = of(info);
     if (info->err->msg_code == JERR_NO_BACKING_STORE) { // libjpeg's words name no way out
-        const std::string words = Text(kNeedsTooMuchMemory, {std::to_string(limits::kMaxJpegMemory >> 20)});
-        std::snprintf(self.m_message.data(), self.m_message.size(), "%s", words.c_str());
+        self.setMessage(kNeedsTooMuchMemory, limits::kMaxJpegMemory >> 20);
         std::longjmp(self.m_jump, 1);
     }
     (*info->err->format_message)(info, self.m_message.data());
     std::longjmp(self.m_jump, 1);
 }
 
+// The words are made and their string freed before the jump, which runs no destructors.
+void JpegLibrary::setMessage(FailureText failure, std::int64_t value)
+{
+    const std::string words = Text(failure, {std::to_string(value)});
+    std::snprintf(m_message.data(), m_message.size(), "%s", words.c_str());
+}
+
 void JpegLibrary::failStrayBytes()
 {
-    const std::string words = Text(kStrayBytes, {std::to_string(limits::kMaxJpegStrayBytes >> 20)});
-    std::snprintf(m_message.data(), m_message.size(), "%s", words.c_str());
+    setMessage(kStrayBytes, limits::kMaxJpegStrayBytes >> 20);
     std::longjmp(m_jump, 1);
 }
 

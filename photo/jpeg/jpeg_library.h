@@ -70,6 +70,7 @@ private:
     static JpegLibrary &of(j_common_ptr info);
     static JpegLibrary &of(j_decompress_ptr info);
     [[noreturn]] static void onError(j_common_ptr info);
+    void setMessage(FailureText failure, std::int64_t value);
     [[noreturn]] void failStrayBytes();
     static void onMessage(j_common_ptr info, int level);
     static boolean fill(j_decompress_ptr info);
