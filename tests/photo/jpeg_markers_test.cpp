@@ -245,6 +245,20 @@ private slots:
         expectAsDjpeg(m_dir.write("scans.jpg", jpeg));
     }
 
+    // Arithmetic coding with a scan per component: only libjpeg reads it, keeping every
+    // coefficient; at 9000 x 9000 that is beyond the memory a load may take, and it says so.
+    void beyondTheMemoryBoundSaysWhatToDo()
+    {
+        m_dir.write("scans.txt", "0: 0 63 0 0; 1: 0 63 0 0; 2: 0 63 0 0;");
+        QList<fixtures::Segment> segments = fixtures::segmentsOf(cjpeg({"-arithmetic", "-scans", "scans.txt"}));
+        fixtures::claimSize(segments, 9000, 9000);
+        for (fixtures::Segment &segment : segments) // claimSize knows SOF0 and SOF2; this is SOF9
+            if (segment.marker == 0xC9)
+                segment.bytes.replace(5, 4, QByteArray("\x23\x28\x23\x28", 4));
+        QCOMPARE(failureOf(m_dir.write("arithmetic.jpg", fixtures::joined(segments))),
+                 named(jpeg::kNeedsTooMuchMemory, {std::to_string(velmora::photo::limits::kMaxJpegMemory >> 20)}));
+    }
+
     // SOI, then 4 GiB of zeros (a sparse file): no marker in reach, said at once.
     void gigabytesOfNothingAfterSoi()
     {
