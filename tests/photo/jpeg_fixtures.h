@@ -4,6 +4,7 @@
 #pragma once
 
 #include "photo_test_support.h"
+#include "core/box_sampler.h"
 
 #include <QColor>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
+
+#include <algorithm>
 #include <QProcess>
 
 namespace fixtures {
@@ -169,6 +172,38 @@ inline QByteArray withExif(const QByteArray &jpeg, const QByteArray &tiff)
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + photo_test::bytesOf(quint32(payload.size() + 2), 2, true) + payload
            + jpeg.mid(2);
+}
+
+// Noise over the quadrants: every MCU row differs, so a row out of place shows.
+inline QImage noisy(QSize size)
+{
+    QImage image = quadrants(size);
+    quint32 seed = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int d = int(seed >> 27) - 16;
+            const QColor c(line[x]);
+            line[x] = qRgb(std::clamp(c.red() + d + y % 64, 0, 255), std::clamp(c.green() - d, 0, 255), std::clamp(c.blue() + x % 32, 0, 255));
+        }
+    }
+    return image;
+}
+
+// The box as libjpeg's one decode of the whole file at 1/8 (fast DCT, plain upsampling) makes it.
+inline QImage referenceBox(const QString &path, QSize fit, bool gray)
+{
+    QProcess djpeg;
+    djpeg.start("djpeg", {"-scale", "1/8", "-dct", "fast", "-nosmooth", path});
+    if (!djpeg.waitForFinished(60000) || djpeg.exitCode() != 0)
+        qFatal("djpeg failed");
+    QImage scaled = QImage::fromData(djpeg.readAllStandardOutput());
+    scaled = scaled.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    velmora::photo::BoxSampler sampler(scaled.size(), fit, gray ? velmora::photo::Channels::Gray : velmora::photo::Channels::Rgb);
+    for (int y = 0; y < scaled.height(); ++y)
+        sampler.addRow(std::uint32_t(y), scaled.constScanLine(y));
+    return sampler.picture();
 }
 
 } // namespace fixtures

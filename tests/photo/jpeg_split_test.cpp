@@ -13,42 +13,6 @@
 using velmora::LoadPhoto;
 using namespace photo_test;
 
-namespace {
-
-// Noise over the quadrants: every MCU row differs, so a row out of place shows.
-QImage noisy(QSize size)
-{
-    QImage image = fixtures::quadrants(size);
-    quint32 seed = 12345;
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int d = int(seed >> 27) - 16;
-            const QColor c(line[x]);
-            line[x] = qRgb(std::clamp(c.red() + d + y % 64, 0, 255), std::clamp(c.green() - d, 0, 255), std::clamp(c.blue() + x % 32, 0, 255));
-        }
-    }
-    return image;
-}
-
-// The box as libjpeg's one decode of the whole file at 1/8 (fast DCT, plain upsampling) makes it.
-QImage referenceBox(const QString &path, QSize fit, bool gray)
-{
-    QProcess djpeg;
-    djpeg.start("djpeg", {"-scale", "1/8", "-dct", "fast", "-nosmooth", path});
-    if (!djpeg.waitForFinished(60000) || djpeg.exitCode() != 0)
-        qFatal("djpeg failed");
-    QImage scaled = QImage::fromData(djpeg.readAllStandardOutput());
-    scaled = scaled.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    velmora::photo::BoxSampler sampler(scaled.size(), fit, gray ? velmora::photo::Channels::Gray : velmora::photo::Channels::Rgb);
-    for (int y = 0; y < scaled.height(); ++y)
-        sampler.addRow(std::uint32_t(y), scaled.constScanLine(y));
-    return sampler.picture();
-}
-
-} // namespace
-
 class JpegSplitTest : public QObject {
     Q_OBJECT
 
@@ -80,12 +44,12 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QStringList, arguments);
         QFETCH(bool, gray);
-        const QByteArray jpeg = fixtures::encodeWithTool(QDir(m_dir.path()), noisy(size), "cjpeg",
+        const QByteArray jpeg = fixtures::encodeWithTool(QDir(m_dir.path()), fixtures::noisy(size), "cjpeg",
                                                          arguments + QStringList{"-outfile", "out.jpg", "in.ppm"});
         const QString path = m_dir.write("restarts.jpg", jpeg);
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
-        const QImage reference = referenceBox(path, photo.picture.size(), gray);
+        const QImage reference = fixtures::referenceBox(path, photo.picture.size(), gray);
         const QImage ours = photo.picture.convertToFormat(reference.format());
         for (int y = 0; y < ours.height(); ++y)
             QVERIFY2(std::memcmp(ours.constScanLine(y), reference.constScanLine(y), std::size_t(ours.width()) * (gray ? 1 : 3)) == 0,
@@ -107,7 +71,7 @@ private slots:
         QFETCH(int, restart);
         QFETCH(int, code);
         QFETCH(QString, message);
-        const QByteArray jpeg = fixtures::encodeWithTool(QDir(m_dir.path()), noisy(QSize(2400, 1600)), "cjpeg",
+        const QByteArray jpeg = fixtures::encodeWithTool(QDir(m_dir.path()), fixtures::noisy(QSize(2400, 1600)), "cjpeg",
                                                          {"-restart", "1", "-outfile", "out.jpg", "in.ppm"});
         const QString path = m_dir.write("damaged.jpg", fixtures::withRestartChanged(jpeg, 0, restart, code));
         QString failure;
