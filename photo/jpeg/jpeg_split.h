@@ -7,8 +7,8 @@
 // decodes the rows above the split, the second those below into a buffer of its own, at the
 // same scale, on another thread; the rows then go into the box in order. Only when the
 // decoded raster is small (a scaled decode) and the machine gives the load two cores.
-//   12000 x 9000, 4:2:0, a restart every MCU row: split at MCU row 281 of 563; 1/8 scale
-//   rows 0..561 by the first, 562..1124 by the second
+//   12000 x 9000, 4:2:0, a restart every MCU row: split at MCU row 298 of 563; at 1/8 scale
+//   rows 0..595 by the first, 596..1124 by the second
 // Should the second part fail in any way, the first decompressor decodes those rows itself, so
 // a damaged file fails with libjpeg's words for the whole file.
 #pragma once
