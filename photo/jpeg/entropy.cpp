@@ -128,20 +128,9 @@ void JpegBits::fill()
     }
 }
 
-std::uint32_t JpegBits::peek(int count)
+// The slow half of decode(): codes longer than 8 bits.
+int JpegBits::decodeLong(const JpegHuffman &table)
 {
-    if (m_count < count)
-        fill();
-    return std::uint32_t(m_buffer >> (m_count - count)) & ((1u << count) - 1);
-}
-
-int JpegBits::decode(const JpegHuffman &table)
-{
-    const std::uint16_t fast = table.m_fast[peek(8)];
-    if (fast != 0) {
-        take(fast >> 8);
-        return fast & 0xFF;
-    }
     const auto code = std::int32_t(peek(16));
     for (int length = 9; length <= 16; ++length) {
         const std::int32_t prefix = code >> (16 - length);
@@ -151,15 +140,6 @@ int JpegBits::decode(const JpegHuffman &table)
         }
     }
     return -1;
-}
-
-std::int32_t JpegBits::difference(int size)
-{
-    if (size == 0)
-        return 0;
-    const auto bits = std::int32_t(peek(size));
-    take(size);
-    return bits < 1 << (size - 1) ? bits - (1 << size) + 1 : bits;
 }
 
 bool JpegBits::skipAc(const JpegHuffman &table)

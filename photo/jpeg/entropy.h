@@ -71,6 +71,7 @@ public:
 
 private:
     void fill();
+    int decodeLong(const JpegHuffman &table);
     std::uint32_t peek(int count);
     void take(int count) { m_count -= count; }
 
@@ -80,5 +81,31 @@ private:
     int m_padding = 0; // zero bits added past the marker
     int m_marker = 0;
 };
+
+// The hot steps of the DC walk, inline: a few per block of a 100-megapixel file.
+inline std::uint32_t JpegBits::peek(int count)
+{
+    if (m_count < count)
+        fill();
+    return std::uint32_t(m_buffer >> (m_count - count)) & ((1u << count) - 1);
+}
+
+inline int JpegBits::decode(const JpegHuffman &table)
+{
+    const std::uint16_t fast = table.m_fast[peek(8)];
+    if (fast == 0)
+        return decodeLong(table);
+    take(fast >> 8);
+    return fast & 0xFF;
+}
+
+inline std::int32_t JpegBits::difference(int size)
+{
+    if (size == 0)
+        return 0;
+    const auto bits = std::int32_t(peek(size));
+    take(size);
+    return bits < 1 << (size - 1) ? bits - (1 << size) + 1 : bits;
+}
 
 } // namespace velmora::photo::jpeg
