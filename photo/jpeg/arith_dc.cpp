@@ -27,9 +27,7 @@ void JpegArithDc::renormalise()
             if (m_marker == 0) {
                 data = m_bytes.get();
                 if (data == 0xFF) {
-                    do
-                        data = m_bytes.get();
-                    while (data == 0xFF);
+                    data = AfterFill(m_bytes);
                     if (data != 0)
                         m_marker = data, data = 0;
                     else

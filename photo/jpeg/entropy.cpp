@@ -12,8 +12,9 @@ namespace {
 
 bool isRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
 
-// The first byte after a run of FF fill bytes whose first FF was just read; -1 at the end.
-int afterFill(ByteReader &bytes)
+} // namespace
+
+int AfterFill(ByteReader &bytes)
 {
     std::int64_t run = 1;
     int byte = bytes.get();
@@ -24,8 +25,6 @@ int afterFill(ByteReader &bytes)
     }
     return byte;
 }
-
-} // namespace
 
 std::string Hex(int value)
 {
@@ -44,7 +43,7 @@ Marker FindMarker(ByteReader &bytes)
             byte = bytes.get();
         }
         if (byte >= 0)
-            byte = afterFill(bytes);
+            byte = AfterFill(bytes);
         if (byte != 0) {
             marker.code = byte;
             return marker;
@@ -65,7 +64,7 @@ int SkipScanData(ByteReader &bytes, unsigned restartInterval)
             continue;
         const auto at = std::int64_t(static_cast<const std::uint8_t *>(ff) - piece.data());
         bytes.seek(bytes.position() - std::int64_t(piece.size()) + at + 1); // inside the buffer: no read
-        const int code = afterFill(bytes);
+        const int code = AfterFill(bytes);
         if (code == 0 || (isRestart(code) && restartInterval == 0))
             continue;
         if (!isRestart(code))
@@ -110,7 +109,7 @@ void JpegBits::fill()
         if (m_marker == 0) {
             byte = m_bytes.get();
             if (byte == 0xFF) {
-                const int code = afterFill(m_bytes);
+                const int code = AfterFill(m_bytes);
                 if (code == 0)
                     byte = 0xFF;
                 else

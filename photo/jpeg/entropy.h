@@ -28,6 +28,10 @@ struct Marker {
 //   5A 00 FF FF D9 -> {0xD9, 2}
 Marker FindMarker(ByteReader &bytes);
 
+// The first byte after a run of FF fill bytes whose first FF was just read; -1 at the end. More
+// than limits::kMaxJpegStrayBytes of them: kStrayBytes.
+int AfterFill(ByteReader &bytes);
+
 // Passes over a scan's entropy-coded data, a piece at a time, to the marker that ends it (-1 at
 // the end of the file). With a restart interval, the restart markers in it must come in order
 // from RST0, as libjpeg wants them (else kRestartOrder).

@@ -1,5 +1,7 @@
 #include "jpeg/jpeg_split.h"
 
+#include "jpeg/entropy.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -175,9 +177,7 @@ qint64 SecondPart::afterRestart() const
         if (!ff)
             continue;
         bytes.seek(bytes.position() - std::int64_t(piece.size()) + (static_cast<const std::uint8_t *>(ff) - piece.data()) + 1);
-        int code = bytes.get();
-        while (code == 0xFF)
-            code = bytes.get();
+        const int code = AfterFill(bytes); // bounded: the first part fails on such a run itself
         if (code < 0xD0 || code > 0xD7)
             continue; // FF 00, or the end: not found
         if (++seen == m_plan.restart)

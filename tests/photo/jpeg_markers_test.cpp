@@ -270,6 +270,12 @@ private slots:
         QByteArray progressive = m_lateDc;
         progressive.insert(progressive.indexOf("\xFF\xDA", progressive.indexOf("\xFF\xDA") + 2), QByteArray(5 << 20, '\x01'));
         QCOMPARE(failureOf(m_dir.write("between.jpg", progressive)), named(jpeg::kStrayBytes, {"4"}));
+        // Fill inside arithmetic-coded scan data, which the coder would otherwise read through.
+        QByteArray arithmetic = cjpeg({"-arithmetic", "-progressive"});
+        const qsizetype sos = arithmetic.indexOf("\xFF\xDA");
+        arithmetic.insert(sos + 2 + (quint8(arithmetic[sos + 2]) << 8 | quint8(arithmetic[sos + 3])) + 10,
+                          QByteArray(5 << 20, '\xFF'));
+        QCOMPARE(failureOf(m_dir.write("fill-in-data.jpg", arithmetic)), named(jpeg::kStrayBytes, {"4"}));
     }
 };
 
