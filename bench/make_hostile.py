@@ -202,6 +202,47 @@ def tiff_classes(files):
         258: (3, 1, 32), 259: (3, 1, 8), 278: (4, 1, 16), 339: (3, 1, 3),
         273: (4, strips, struct.pack("<%dI" % strips, *([8] * strips))),
         279: (4, strips, struct.pack("<%dI" % strips, *([len(half)] * strips)))}, half)
+def jpeg_tool_seed(arguments, size=64):
+    """A size x size colour JPEG written by cjpeg with `arguments`."""
+    with tempfile.TemporaryDirectory() as work:
+        ppm, path = os.path.join(work, "seed.ppm"), os.path.join(work, "seed.jpg")
+        with open(ppm, "wb") as out:
+            out.write(b"P6\n%d %d\n255\n" % (size, size) + bytes((i * 7) % 256 for i in range(size * size * 3)))
+        subprocess.run(["cjpeg"] + arguments + ["-outfile", path, ppm], check=True)
+        with open(path, "rb") as seed:
+            return seed.read()
+
+
+def with_exif(jpeg, tiff):
+    payload = b"Exif\0\0" + tiff
+    return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload + jpeg[2:]
+
+
+def jpeg_classes(files):
+    """Stray bytes between segments, damaged EXIF, a LONG big-endian orientation, restart markers
+    out of order in a progressive file, and scans with no data behind a box 0 pixels high."""
+    baseline = jpeg_tool_seed([])
+    dht = baseline.index(b"\xff\xc4")
+    files["jpeg-stray-bytes-before-dht.jpg"] = baseline[:dht] + b"\x12\x34\x56" + baseline[dht:]
+    sos = baseline.index(b"\xff\xda")
+    files["jpeg-1mib-stray-bytes-before-sos.jpg"] = baseline[:sos] + b"\x01" * (1 << 20) + baseline[sos:]
+    files["jpeg-exif-ifd-past-end.jpg"] = with_exif(baseline, b"MM\0*" + struct.pack(">I", 0x7FFFFFF0))
+    files["jpeg-exif-65535-entries.jpg"] = with_exif(baseline, b"II*\0" + struct.pack("<IH", 8, 65535) + b"\1" * 64)
+    files["jpeg-exif-long-orientation-6-big-endian.jpg"] = with_exif(
+        baseline, b"MM\0*" + struct.pack(">IHHHII", 8, 1, 0x112, 4, 1, 6) + struct.pack(">I", 0))
+    restarts = jpeg_tool_seed(["-progressive", "-restart", "1"])
+    first = restarts.index(b"\xff\xd0")
+    files["jpeg-progressive-restarts-out-of-order.jpg"] = restarts[:first + 1] + b"\xd1" + restarts[first + 2:]
+    files["jpeg-progressive-60000x300-empty-scan.jpg"] = progressive_claiming(jpeg_tool_seed(["-progressive"]), 60000, 300)
+    files["jpeg-baseline-60000x300-empty-scan.jpg"] = progressive_claiming(baseline, 60000, 300)
+    files["jpeg-soi-then-8mib-of-ff.jpg"] = b"\xff\xd8" + b"\xff" * (8 << 20)
+
+
+def jpeg_sparse_files(folder):
+    """SOI, then 4 GiB of zeros: a sparse file, no disk taken."""
+    with open(os.path.join(folder, "jpeg-soi-then-4gib-of-zeros.jpg"), "wb") as out:
+        out.write(b"\xff\xd8")
+        out.truncate(4 << 30)
 
 
 def main(folder):
@@ -260,9 +301,11 @@ def main(folder):
                                                   + struct.pack(">I", 0x7FFFFFF0) + small)
     files["gif-65535x65535-screen-1x1-image.gif"] = gif((65535, 65535), (1, 1))
     tiff_classes(files)
+    jpeg_classes(files)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
+    jpeg_sparse_files(folder)
     with open(os.path.join(os.fsencode(folder), b"caf\xe9-not-utf8.png"), "wb") as out:
         out.write(png(4, 3, 8, 0, (b"\x10\x20\x30\x40" for _ in range(3))))
     fifo = os.path.join(folder, "fifo.jpg")

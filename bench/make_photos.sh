@@ -76,6 +76,8 @@ make() { # make NAME WIDTH HEIGHT FORM SAVER [options...]
 # JPEG: chroma at half resolution (4:2:0), as cameras and phones save; 4:4:4 as editors may.
 make jpeg-24mp.jpg 6000 4000 photo jpegsave --Q 92 --subsample-mode on
 make jpeg-108mp.jpg 12000 9000 photo jpegsave --Q 92 --subsample-mode on
+# Cameras write restart markers (an interval of one MCU row here), which lets a decoder share a photo out.
+make jpeg-108mp-restarts.jpg 12000 9000 photo jpegsave --Q 92 --subsample-mode on --restart-interval 750
 make jpeg-108mp-progressive.jpg 12000 9000 photo jpegsave --Q 92 --subsample-mode on --interlace
 make jpeg-108mp-progressive-444.jpg 12000 9000 photo jpegsave --Q 92 --subsample-mode off --interlace
 rm -f "$work"/photo-12000x9000.v

@@ -47,6 +47,11 @@ cjpeg -progressive -quality 20 -outfile dc420.jpg big.ppm;   seed 10 jpeg-dc-420
 cjpeg -progressive -quality 20 -sample 1x1 -outfile dc444.jpg big.ppm; seed 9 jpeg-dc-444 dc444.jpg
 cjpeg -grayscale -progressive -quality 20 -outfile dcg.jpg big.ppm;    seed 10 jpeg-dc-gray dcg.jpg
 convert big.ppm -colorspace CMYK -quality 20 -interlace Plane dccmyk.jpg; seed 9 jpeg-dc-cmyk dccmyk.jpg
+# The same read from a scan per component, from arithmetic coding; restarts decoded in two parts.
+echo '0: 0 63 0 0; 1: 0 63 0 0; 2: 0 63 0 0;' >seq.txt
+cjpeg -quality 20 -scans seq.txt -outfile dcseq.jpg big.ppm;   seed 9 jpeg-dc-scan-per-component dcseq.jpg
+cjpeg -arithmetic -progressive -quality 20 -restart 1 -outfile dcarith.jpg big.ppm; seed 10 jpeg-dc-arithmetic dcarith.jpg
+cjpeg -quality 20 -restart 1 -outfile split.jpg big.ppm;       seed 9 jpeg-split-restarts split.jpg
 # TIFF: strips and tiles, 16-bit, CMYK, palette, JPEG-in-TIFF, pages, orientation.
 vips tiffsave rgb.png lzw.tif --compression lzw;             seed 11 tiff-lzw lzw.tif
 vips tiffsave rgb.png tiled.tif --tile --tile-width 16 --tile-height 16 --compression deflate

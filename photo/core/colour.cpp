@@ -107,7 +107,10 @@ std::optional<QImage> ConvertCmykToSrgb(const std::uint8_t *cmyk, int width, int
     if (tags.icc.empty() || width <= 0 || height <= 0)
         return std::nullopt;
     const Context context = newContext();
-    const Transform transform = context ? toSrgb(context.get(), tags, cmsSigCmykData, TYPE_CMYK_8, TYPE_RGB_8) : nullptr;
+    // A press profile's tables take LittleCMS longer to precalculate (some 20 ms) than a box
+    // of pixels takes to go through them as they are.
+    const Transform transform
+        = context ? toSrgb(context.get(), tags, cmsSigCmykData, TYPE_CMYK_8, TYPE_RGB_8, cmsFLAGS_NOOPTIMIZE) : nullptr;
     if (!transform)
         return std::nullopt;
     QImage image(width, height, QImage::Format_RGB888);

@@ -9,11 +9,11 @@ namespace velmora::photo {
 
 namespace {
 
-// Later directories are walked too, as Qt's reader does; a loop of offsets ends here.
-constexpr int kMaxDirectories = 10;
 constexpr std::size_t kEntrySize = 12;
+constexpr std::uint32_t kShort = 3, kLong = 4;
 
-// The Orientation value of the directory at `offset`, or 0 when it has none.
+// The Orientation value of the directory at `offset`, or 0 when it has none that can be read.
+// Tags are sorted, but a damaged block may not be: every entry is looked at (65535 at most).
 std::uint32_t orientationIn(const ByteView &tiff, std::size_t offset)
 {
     const std::optional<std::uint32_t> count = tiff.u16(offset);
@@ -22,8 +22,14 @@ std::uint32_t orientationIn(const ByteView &tiff, std::size_t offset)
         const std::optional<std::uint32_t> tag = tiff.u16(entry);
         if (!tag)
             return 0;
-        if (*tag == 0x0112)
+        if (*tag != 0x0112)
+            continue;
+        const std::uint32_t type = tiff.u16(entry + 2).value_or(0);
+        if (tiff.u32(entry + 4).value_or(0) < 1)
+            return 0;
+        if (type == kShort)
             return tiff.u16(entry + 8).value_or(0);
+        return type == kLong ? tiff.u32(entry + 8).value_or(0) : 0;
     }
     return 0;
 }
@@ -48,16 +54,10 @@ Turn ExifTiffTurn(const std::uint8_t *header, std::size_t size)
     const ByteView tiff(header, size, bigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian);
     if (tiff.u16(2) != 42u)
         return QImageIOHandler::TransformationNone;
-    std::optional<std::uint32_t> directory = tiff.u32(4);
-    for (int walked = 0; directory && *directory != 0 && walked < kMaxDirectories; ++walked) {
-        if (const std::uint32_t orientation = orientationIn(tiff, *directory))
-            return OrientationTurn(orientation);
-        const std::optional<std::uint32_t> count = tiff.u16(*directory);
-        if (!count)
-            break;
-        directory = tiff.u32(std::size_t(*directory) + 2 + *count * kEntrySize);
-    }
-    return QImageIOHandler::TransformationNone;
+    const std::optional<std::uint32_t> directory = tiff.u32(4);
+    if (!directory || *directory < 8)
+        return QImageIOHandler::TransformationNone;
+    return OrientationTurn(orientationIn(tiff, *directory));
 }
 
 } // namespace velmora::photo

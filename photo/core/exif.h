@@ -1,8 +1,12 @@
 // How an EXIF block (a JPEG's APP1, a PNG's eXIf) says to turn the photo.
 //
-// Only the Orientation tag (0x0112) is looked for, in the TIFF directories of the block, every
-// offset checked against the block's own bytes. The values give the turns of OrientationTurn.
-// Anything else (no tag, a value outside 1..8, a damaged block) -> none: the photo shows as stored.
+// Only the Orientation tag (0x0112) is looked for, in the first TIFF directory (IFD0, the photo's
+// own; IFD1 describes the thumbnail), as a SHORT or a LONG in the block's byte order, every offset
+// checked against the block's own bytes. The values give the turns of OrientationTurn. Anything
+// else (no tag, another type, a value outside 1..8, a damaged block) -> none: the photo shows as
+// stored, and a damaged block never fails the photo.
+//   "II*\0", IFD0 with 0x0112 LONG = 8     -> TransformationRotate270
+//   "MM\0*", IFD0 without it, IFD1 with 6  -> TransformationNone
 #pragma once
 
 #include "core/box_fit.h"

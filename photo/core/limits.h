@@ -38,6 +38,9 @@ inline constexpr std::int64_t kMaxLibtiffAllocation = std::int64_t(256) << 20;
 inline constexpr long kMaxJpegMemory = 96L * 1024 * 1024;
 // The EXIF block kept for the orientation (a JPEG segment cannot hold more).
 inline constexpr std::int64_t kMaxExifBytes = 64 * 1024;
+// Stray bytes, or fill bytes (FF), read between two JPEG markers at most: a real file has none
+// or a few, so a file of gigabytes of zeros after its SOI fails at once instead of being scanned.
+inline constexpr std::int64_t kMaxJpegStrayBytes = std::int64_t(4) << 20;
 
 // An embedded colour profile larger than this is ignored (real ones are a few KiB to a few
 // hundred KiB), so a hostile one costs neither memory nor time.

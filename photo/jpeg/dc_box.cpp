@@ -96,6 +96,23 @@ double JpegDcBox::average(const Plane &plane, std::size_t cell) const
     return plane.counts[cell] == 0 ? 128.0 : double(plane.sums[cell]) / double(plane.counts[cell]);
 }
 
+// The colour of box pixel `cell`: gray, R G B, or C M Y K as stored (YCCK made CMYK).
+void JpegDcBox::colourAt(std::size_t cell, double out[4]) const
+{
+    double v[4] = {};
+    for (std::size_t c = 0; c < m_planes.size() && c < 4; ++c)
+        v[c] = average(m_planes[c], cell);
+    out[0] = v[0], out[1] = v[1], out[2] = v[2], out[3] = v[3];
+    if (m_frame.colours == JpegColours::YCbCr || m_frame.colours == JpegColours::Ycck) {
+        out[0] = v[0] + 1.402 * (v[2] - 128);
+        out[1] = v[0] - 0.344136 * (v[1] - 128) - 0.714136 * (v[2] - 128);
+        out[2] = v[0] + 1.772 * (v[1] - 128);
+    }
+    if (m_frame.colours == JpegColours::Ycck) // YCC codes 255 - C, M, Y as stored, as libjpeg turns it
+        for (int c = 0; c < 3; ++c)
+            out[c] = 255 - std::clamp(out[c], 0.0, 255.0);
+}
+
 QImage JpegDcBox::picture() const
 {
     const bool gray = m_frame.colours == JpegColours::Gray;
@@ -103,31 +120,29 @@ QImage JpegDcBox::picture() const
     for (int y = 0; y < m_fit.height(); ++y) {
         std::uint8_t *out = image.scanLine(y);
         for (int x = 0; x < m_fit.width(); ++x) {
-            const std::size_t cell = std::size_t(y) * std::size_t(m_fit.width()) + std::size_t(x);
-            double v[4] = {};
-            for (std::size_t c = 0; c < m_planes.size() && c < 4; ++c)
-                v[c] = average(m_planes[c], cell);
-            if (gray) {
-                *out++ = clamped(v[0]);
-                continue;
-            }
-            double rgb[3] = {v[0], v[1], v[2]};
-            if (m_frame.colours == JpegColours::YCbCr || m_frame.colours == JpegColours::Ycck) {
-                rgb[0] = v[0] + 1.402 * (v[2] - 128);
-                rgb[1] = v[0] - 0.344136 * (v[1] - 128) - 0.714136 * (v[2] - 128);
-                rgb[2] = v[0] + 1.772 * (v[1] - 128);
-            }
-            if (m_frame.colours == JpegColours::Ycck) // YCC gives the inverted C, M, Y of Adobe's CMYK
-                for (double &channel : rgb)
-                    channel = 255 - std::clamp(channel, 0.0, 255.0);
-            if (m_frame.colours == JpegColours::Cmyk || m_frame.colours == JpegColours::Ycck)
-                for (double &channel : rgb)
-                    channel = std::clamp(channel, 0.0, 255.0) * v[3] / 255;
-            for (double channel : rgb)
-                *out++ = clamped(channel);
+            double colour[4];
+            colourAt(std::size_t(y) * std::size_t(m_fit.width()) + std::size_t(x), colour);
+            for (int c = 0; c < (gray ? 1 : 3); ++c)
+                *out++ = clamped(colour[c]);
         }
     }
     return image;
+}
+
+std::vector<std::uint8_t> JpegDcBox::inks() const
+{
+    std::vector<std::uint8_t> inks;
+    const std::size_t cells = std::size_t(m_fit.width()) * std::size_t(m_fit.height());
+    inks.reserve(cells * 4);
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+        double colour[4];
+        colourAt(cell, colour);
+        for (double value : colour) {
+            const std::uint8_t stored = clamped(value);
+            inks.push_back(m_frame.inverted ? std::uint8_t(255 - stored) : stored);
+        }
+    }
+    return inks;
 }
 
 } // namespace velmora::photo::jpeg

@@ -31,6 +31,9 @@ struct JpegFrame {
     QSize size;
     std::vector<JpegComponent> components; // 1, 3 or 4
     JpegColours colours = JpegColours::YCbCr;
+    bool inverted = false;   // CMYK or YCCK storing 255 - ink (Adobe's)
+    bool sequential = false; // a baseline frame whose components come in scans of their own
+    bool arithmetic = false; // arithmetic coding (progressive only), else Huffman
     int maxH() const;
     int maxV() const;
     // Blocks of component c across and down (without the padding of interleaved scans).
@@ -44,8 +47,10 @@ public:
     JpegDcBox(const JpegFrame &frame, QSize fit);
     // The block of component c at (column, row) has `value`; padding blocks are ignored.
     void add(std::size_t c, std::uint32_t column, std::uint32_t row, int value);
-    // The fitted picture: Grayscale8 for one component, else RGB888 (CMYK as Adobe writes it).
+    // The fitted picture: Grayscale8 for one component, else RGB888; for CMYK and YCCK see inks().
     QImage picture() const;
+    // The fitted picture's ink amounts (0 none, 255 full), 4 bytes a pixel, of a CMYK or YCCK frame.
+    std::vector<std::uint8_t> inks() const;
 
 private:
     struct Plane {
@@ -57,6 +62,7 @@ private:
         std::vector<std::uint32_t> counts;
     };
     double average(const Plane &plane, std::size_t cell) const;
+    void colourAt(std::size_t cell, double out[4]) const;
 
     JpegFrame m_frame;
     QSize m_fit;

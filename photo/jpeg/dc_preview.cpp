@@ -1,6 +1,9 @@
 #include "jpeg/dc_preview.h"
 
+#include "jpeg/arith_dc.h"
 #include "jpeg/jpeg_failures.h"
+
+#include <optional>
 
 #include <string>
 
@@ -8,15 +11,9 @@ namespace velmora::photo::jpeg {
 
 namespace {
 
-constexpr int kSos = 0xDA, kDht = 0xC4, kDqt = 0xDB, kDri = 0xDD, kEoi = 0xD9, kSoi = 0xD8;
+constexpr int kDac = 0xCC, kSos = 0xDA, kDht = 0xC4, kDqt = 0xDB, kDri = 0xDD, kEoi = 0xD9, kSoi = 0xD8;
 
 [[noreturn]] void endedEarly(int marker) { Fail(marker < 0 ? kFileEnds : kSegmentEnds); }
-
-std::string hex(int value)
-{
-    static const char digits[] = "0123456789abcdef";
-    return std::string("0x") + digits[(value >> 4) & 15] + digits[value & 15];
-}
 
 bool isFrameMarker(int marker)
 {
@@ -24,64 +21,53 @@ bool isFrameMarker(int marker)
 }
 bool isRestart(int marker) { return marker >= 0xD0 && marker <= 0xD7; }
 
-struct Scan {
-    int count = 0;
-    std::array<std::size_t, 4> components{}; // indices into the frame
-    std::array<int, 4> dcTable{};
-    int ss = 0, se = 0, ah = 0, al = 0;
-    bool firstDc() const { return ss == 0 && ah == 0; }
-};
-
 class DcWalk {
 public:
-    DcWalk(const SourceFile &file, qint64 offset, const JpegFrame &frame, const JpegTables &tables, QSize fit,
+    DcWalk(const SourceFile &file, qint64 offset, const JpegFrame &frame, const JpegTables &tables, JpegDcBox &box,
            BoxStream &out)
-        : m_bytes(file, offset), m_frame(frame), m_tables(tables), m_box(frame, fit), m_out(out)
+        : m_bytes(file, offset), m_frame(frame), m_tables(tables), m_box(box), m_out(out)
     {
     }
-    QImage run();
+    void run();
 
 private:
     int scan();
     int betweenScans(int marker);
-    void defineRestartInterval(const std::vector<std::uint8_t> &bytes);
     std::vector<std::uint8_t> segment();
-    void defineHuffman(const std::vector<std::uint8_t> &bytes);
-    void defineQuant(const std::vector<std::uint8_t> &bytes);
-    Scan scanHeader(const std::vector<std::uint8_t> &bytes) const;
-    void checkFirstDc(const Scan &scan) const;
-    int decodeDc(const Scan &scan);
-    void decodeBlocks(JpegBits &bits, const Scan &scan, std::array<std::int64_t, 4> &predictions,
-                      std::uint32_t column, std::uint32_t row);
+    void checkFirstDc(const JpegScan &scan) const;
+    int decodeDc(const JpegScan &scan);
+    void restart(const Marker &marker, int n);
+    void decodeBlocks(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan,
+                      std::array<std::int64_t, 4> &predictions, std::uint32_t column, std::uint32_t row);
+    std::int64_t nextDc(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan, std::size_t i, std::int64_t &prediction);
     bool complete() const;
 
     ByteReader m_bytes;
     const JpegFrame &m_frame;
     JpegTables m_tables;
-    JpegDcBox m_box;
+    JpegDcBox &m_box;
     BoxStream &m_out;
     std::array<bool, 4> m_done{};
 };
 
-QImage DcWalk::run()
+void DcWalk::run()
 {
-    int marker = NextMarker(m_bytes, false);
+    int marker = FindMarker(m_bytes).code;
     if (marker != kSos)
         Fail(kNoScan);
     while (!complete()) {
         marker = marker == kSos ? scan() : betweenScans(marker);
         m_out.advance(m_bytes.position(), m_bytes.end());
     }
-    return m_box.picture();
 }
 
 // A scan whose SOS marker was just read: a first DC scan is decoded, any other passed over.
 // Gives the marker after it.
 int DcWalk::scan()
 {
-    const Scan header = scanHeader(segment());
+    const JpegScan header = ScanHeader(m_frame, segment());
     if (!header.firstDc())
-        return NextMarker(m_bytes, true);
+        return SkipScanData(m_bytes, m_tables.restartInterval);
     checkFirstDc(header);
     return decodeDc(header);
 }
@@ -95,23 +81,17 @@ int DcWalk::betweenScans(int marker)
     switch (marker) {
     case kEoi: Fail(kScansIncomplete);
     case kSoi: Fail(kTwoSoi);
-    case kDht: defineHuffman(segment()); break;
-    case kDqt: defineQuant(segment()); break;
-    case kDri: defineRestartInterval(segment()); break;
+    case kDht: DefineHuffman(m_tables, segment()); break;
+    case kDqt: DefineQuant(m_tables, segment()); break;
+    case kDri: DefineRestartInterval(m_tables, segment()); break;
+    case kDac: DefineArithConditioning(m_tables, segment()); break;
     default:
         if (isFrameMarker(marker))
             Fail(kTwoSof);
         if (!isRestart(marker)) // APPn, COM, DNL and the like: passed over
             segment();
     }
-    return NextMarker(m_bytes, false);
-}
-
-void DcWalk::defineRestartInterval(const std::vector<std::uint8_t> &bytes)
-{
-    if (bytes.size() != 2)
-        Fail(kBadLength);
-    m_tables.restartInterval = unsigned(bytes[0] << 8 | bytes[1]);
+    return FindMarker(m_bytes).code; // stray bytes before it are passed over, as libjpeg does
 }
 
 std::vector<std::uint8_t> DcWalk::segment()
@@ -133,83 +113,23 @@ std::vector<std::uint8_t> DcWalk::segment()
     return bytes;
 }
 
-void DcWalk::defineHuffman(const std::vector<std::uint8_t> &bytes)
-{
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 17)
-            Fail(kBadLength);
-        const int kind = bytes[at] >> 4, index = bytes[at] & 15;
-        const std::uint8_t *counts = &bytes[at + 1];
-        std::size_t symbols = 0;
-        for (int i = 0; i < 16; ++i)
-            symbols += counts[i];
-        if (symbols > 256 || bytes.size() - at - 17 < symbols)
-            Fail(kBadHuffmanTable);
-        if (index > 3)
-            Fail(kBadDhtIndex, {std::to_string(index)});
-        if (kind == 0 && !m_tables.dc[std::size_t(index)].define(counts, &bytes[at + 17], symbols))
-            Fail(kBadHuffmanTable);
-        at += 17 + symbols;
-    }
-}
-
-void DcWalk::defineQuant(const std::vector<std::uint8_t> &bytes)
-{
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const int precision = bytes[at] >> 4, index = bytes[at] & 15;
-        const std::size_t size = 1 + (precision ? 128 : 64);
-        if (index > 3)
-            Fail(kBadDqtIndex, {std::to_string(index)});
-        if (bytes.size() - at < size)
-            Fail(kBadLength);
-        m_tables.quantDc[std::size_t(index)] = precision ? bytes[at + 1] << 8 | bytes[at + 2] : bytes[at + 1];
-        at += size;
-    }
-}
-
-Scan DcWalk::scanHeader(const std::vector<std::uint8_t> &bytes) const
-{
-    Scan scan;
-    scan.count = bytes.empty() ? 0 : bytes[0];
-    if (scan.count < 1 || scan.count > 4 || bytes.size() != std::size_t(4 + 2 * scan.count))
-        Fail(kBadLength);
-    for (int i = 0; i < scan.count; ++i) {
-        const int id = bytes[std::size_t(1 + 2 * i)];
-        std::size_t c = 0;
-        while (c < m_frame.components.size() && m_frame.components[c].id != id)
-            ++c;
-        if (c == m_frame.components.size())
-            Fail(kBadComponent, {std::to_string(id)});
-        scan.components[std::size_t(i)] = c;
-        scan.dcTable[std::size_t(i)] = bytes[std::size_t(2 + 2 * i)] >> 4;
-    }
-    const std::size_t tail = std::size_t(1 + 2 * scan.count);
-    scan.ss = bytes[tail];
-    scan.se = bytes[tail + 1];
-    scan.ah = bytes[tail + 2] >> 4;
-    scan.al = bytes[tail + 2] & 15;
-    const bool dc = scan.ss == 0 && scan.se == 0;
-    const bool ac = scan.ss > 0 && scan.se >= scan.ss && scan.se <= 63 && scan.count == 1;
-    if ((!dc && !ac) || scan.ah > 13 || scan.al > 13)
-        Fail(kBadProgression, {std::to_string(scan.ss), std::to_string(scan.se), std::to_string(scan.ah),
-                               std::to_string(scan.al)});
-    return scan;
-}
-
-void DcWalk::checkFirstDc(const Scan &scan) const
+void DcWalk::checkFirstDc(const JpegScan &scan) const
 {
     int blocks = 0;
     for (int i = 0; i < scan.count; ++i) {
         const std::size_t c = scan.components[std::size_t(i)];
         const int table = scan.dcTable[std::size_t(i)];
-        if (table > 3 || !m_tables.dc[std::size_t(table)].defined())
-            Fail(kNoHuffmanTable, {hex(table)});
+        if (m_frame.arithmetic && table > 3)
+            Fail(kNoArithTable, {Hex(table)});
+        if (!m_frame.arithmetic && (table > 3 || !m_tables.dc[std::size_t(table)].defined()))
+            Fail(kNoHuffmanTable, {Hex(table)});
+        const int ac = scan.acTable[std::size_t(i)];
+        if (m_frame.sequential && (ac > 3 || !m_tables.ac[std::size_t(ac)].defined()))
+            Fail(kNoHuffmanTable, {Hex(ac)});
         // libjpeg takes any table number in the frame and checks it only when a scan starts.
         const int quant = m_frame.components[c].quantTable;
         if (quant < 0 || quant > 3 || m_tables.quantDc[std::size_t(quant)] < 0)
-            Fail(kNoQuantTable, {hex(quant)});
+            Fail(kNoQuantTable, {Hex(quant)});
         if (m_done[c])
             Fail(kInconsistent, {std::to_string(c)});
         blocks += m_frame.components[c].h * m_frame.components[c].v;
@@ -228,33 +148,51 @@ bool DcWalk::complete() const
 }
 
 // One MCU: every block of every component of the scan; (column, row) counts MCUs.
-void DcWalk::decodeBlocks(JpegBits &bits, const Scan &scan, std::array<std::int64_t, 4> &predictions,
-                          std::uint32_t column, std::uint32_t row)
+void DcWalk::decodeBlocks(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan,
+                          std::array<std::int64_t, 4> &predictions, std::uint32_t column, std::uint32_t row)
 {
     for (std::size_t i = 0; i < std::size_t(scan.count); ++i) {
         const std::size_t c = scan.components[i];
         const JpegComponent &component = m_frame.components[c];
         const auto h = std::uint32_t(scan.count == 1 ? 1 : component.h);
         const auto v = std::uint32_t(scan.count == 1 ? 1 : component.v);
-        const JpegHuffman &table = m_tables.dc[std::size_t(scan.dcTable[i])];
         const std::int64_t step = m_tables.quantDc[std::size_t(component.quantTable)];
         for (std::uint32_t y = 0; y < v; ++y) {
             for (std::uint32_t x = 0; x < h; ++x) {
-                const int size = bits.decode(table);
-                if (size < 0 || size > 15)
-                    Fail(kBadCode);
-                predictions[i] += bits.difference(size);
+                const std::int64_t dc = nextDc(bits, arith, scan, i, predictions[i]);
                 // The 1 x 1 inverse DCT: the block's mean, rounded as libjpeg rounds it.
-                const std::int64_t mean = ((predictions[i] * (std::int64_t(1) << scan.al) * step + 4) >> 3) + 128;
+                const std::int64_t mean = ((dc * (std::int64_t(1) << scan.al) * step + 4) >> 3) + 128;
                 m_box.add(c, column * h + x, row * v + y, int(std::clamp<std::int64_t>(mean, 0, 255)));
             }
         }
     }
 }
 
-int DcWalk::decodeDc(const Scan &scan)
+// The DC value of the next block of the scan's component `i`, its prediction updated.
+std::int64_t DcWalk::nextDc(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan, std::size_t i,
+                            std::int64_t &prediction)
+{
+    const auto table = std::size_t(scan.dcTable[i]);
+    if (arith) { // libjpeg keeps the arithmetic prediction in 16 bits
+        prediction = (prediction + arith->difference(i, table, m_tables.dcLower[table], m_tables.dcUpper[table])) & 0xFFFF;
+        return std::int16_t(prediction);
+    }
+    const int size = bits.decode(m_tables.dc[table]);
+    if (size < 0 || size > 15)
+        Fail(kBadCode);
+    prediction += bits.difference(size);
+    if (m_frame.sequential && !bits.skipAc(m_tables.ac[std::size_t(scan.acTable[i])]))
+        Fail(kBadCode);
+    return prediction;
+}
+
+int DcWalk::decodeDc(const JpegScan &scan)
 {
     JpegBits bits(m_bytes);
+    std::optional<JpegArithDc> coder;
+    if (m_frame.arithmetic)
+        coder.emplace(m_bytes).reset();
+    JpegArithDc *arith = coder ? &*coder : nullptr;
     std::array<std::int64_t, 4> predictions{};
     const bool single = scan.count == 1;
     const std::uint32_t columns = single ? m_frame.blockColumns(scan.components[0])
@@ -263,23 +201,37 @@ int DcWalk::decodeDc(const Scan &scan)
                                       : std::uint32_t((std::int64_t(m_frame.size.height()) + 8 * m_frame.maxV() - 1) / (8 * m_frame.maxV()));
     const unsigned interval = m_tables.restartInterval;
     unsigned left = interval;
+    int next = 0; // the restart marker due next
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
             if (interval != 0 && left-- == 0) {
-                const int marker = bits.endOfData();
-                if (marker < 0xD0 || marker > 0xD7)
-                    endedEarly(marker);
+                restart(arith ? arith->endOfData() : bits.endOfData(), next);
+                next = (next + 1) & 7;
                 predictions = {};
+                if (arith)
+                    arith->reset();
                 left = interval - 1;
             }
-            decodeBlocks(bits, scan, predictions, column, row);
-            if (bits.overran())
+            decodeBlocks(bits, arith, scan, predictions, column, row);
+            if (!arith && bits.overran())
                 endedEarly(bits.marker());
         }
     }
     for (int i = 0; i < scan.count; ++i)
         m_done[scan.components[std::size_t(i)]] = true;
-    return bits.endOfData();
+    return (arith ? arith->endOfData() : bits.endOfData()).code;
+}
+
+// The restart marker RSTn due after an interval, with no stray bytes before it: libjpeg reads
+// anything else as damaged data.
+void DcWalk::restart(const Marker &marker, int n)
+{
+    if (!isRestart(marker.code))
+        endedEarly(marker.code);
+    if (marker.stray > 0)
+        Fail(kExtraneous, {std::to_string(marker.stray), Hex(marker.code)});
+    if (marker.code != 0xD0 + n)
+        Fail(kRestartOrder, {Hex(marker.code), std::to_string(n)});
 }
 
 } // namespace
@@ -289,10 +241,10 @@ bool DcImageCovers(QSize stored, QSize fit)
     return (std::int64_t(stored.width()) + 7) / 8 >= fit.width() && (std::int64_t(stored.height()) + 7) / 8 >= fit.height();
 }
 
-QImage ProgressiveDcPreview(const SourceFile &file, qint64 sosOffset, const JpegFrame &frame,
-                            const JpegTables &tables, QSize fit, BoxStream &out)
+void ProgressiveDcPreview(const SourceFile &file, qint64 sosOffset, const JpegFrame &frame,
+                          const JpegTables &tables, JpegDcBox &box, BoxStream &out)
 {
-    return DcWalk(file, sosOffset, frame, tables, fit, out).run();
+    DcWalk(file, sosOffset, frame, tables, box, out).run();
 }
 
 } // namespace velmora::photo::jpeg

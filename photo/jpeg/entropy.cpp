@@ -1,29 +1,77 @@
 #include "jpeg/entropy.h"
 
+#include "core/limits.h"
+#include "jpeg/jpeg_failures.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace velmora::photo::jpeg {
 
 namespace {
+
 bool isRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
+
 } // namespace
 
-int NextMarker(ByteReader &bytes, bool skipRestarts)
+int AfterFill(ByteReader &bytes)
 {
+    std::int64_t run = 1;
+    int byte = bytes.get();
+    while (byte == 0xFF) {
+        if (++run > limits::kMaxJpegStrayBytes)
+            Fail(kStrayBytes, {std::to_string(limits::kMaxJpegStrayBytes >> 20)});
+        byte = bytes.get();
+    }
+    return byte;
+}
+
+std::string Hex(int value)
+{
+    static const char digits[] = "0123456789abcdef";
+    return std::string("0x") + digits[(value >> 4) & 15] + digits[value & 15];
+}
+
+Marker FindMarker(ByteReader &bytes)
+{
+    Marker marker;
     for (;;) {
         int byte = bytes.get();
-        if (byte != 0xFF) {
-            if (byte < 0)
-                return -1;
-            continue;
-        }
-        do
+        while (byte >= 0 && byte != 0xFF) {
+            if (++marker.stray > limits::kMaxJpegStrayBytes)
+                Fail(kStrayBytes, {std::to_string(limits::kMaxJpegStrayBytes >> 20)});
             byte = bytes.get();
-        while (byte == 0xFF);
-        if (byte < 0)
+        }
+        if (byte >= 0)
+            byte = AfterFill(bytes);
+        if (byte != 0) {
+            marker.code = byte;
+            return marker;
+        }
+        marker.stray += 2;
+    }
+}
+
+int SkipScanData(ByteReader &bytes, unsigned restartInterval)
+{
+    int expected = 0;
+    for (;;) {
+        const std::span<const std::uint8_t> piece = bytes.piece();
+        if (piece.empty())
             return -1;
-        if (byte != 0 && !(skipRestarts && isRestart(byte)))
-            return byte;
+        const void *ff = std::memchr(piece.data(), 0xFF, piece.size());
+        if (!ff)
+            continue;
+        const auto at = std::int64_t(static_cast<const std::uint8_t *>(ff) - piece.data());
+        bytes.seek(bytes.position() - std::int64_t(piece.size()) + at + 1); // inside the buffer: no read
+        const int code = AfterFill(bytes);
+        if (code == 0 || (isRestart(code) && restartInterval == 0))
+            continue;
+        if (!isRestart(code))
+            return code;
+        if (code != 0xD0 + expected)
+            Fail(kRestartOrder, {Hex(code), std::to_string(expected)});
+        expected = (expected + 1) & 7;
     }
 }
 
@@ -61,9 +109,7 @@ void JpegBits::fill()
         if (m_marker == 0) {
             byte = m_bytes.get();
             if (byte == 0xFF) {
-                int code = m_bytes.get();
-                while (code == 0xFF)
-                    code = m_bytes.get();
+                const int code = AfterFill(m_bytes);
                 if (code == 0)
                     byte = 0xFF;
                 else
@@ -81,20 +127,9 @@ void JpegBits::fill()
     }
 }
 
-std::uint32_t JpegBits::peek(int count)
+// The slow half of decode(): codes longer than 8 bits.
+int JpegBits::decodeLong(const JpegHuffman &table)
 {
-    if (m_count < count)
-        fill();
-    return std::uint32_t(m_buffer >> (m_count - count)) & ((1u << count) - 1);
-}
-
-int JpegBits::decode(const JpegHuffman &table)
-{
-    const std::uint16_t fast = table.m_fast[peek(8)];
-    if (fast != 0) {
-        take(fast >> 8);
-        return fast & 0xFF;
-    }
     const auto code = std::int32_t(peek(16));
     for (int length = 9; length <= 16; ++length) {
         const std::int32_t prefix = code >> (16 - length);
@@ -106,22 +141,36 @@ int JpegBits::decode(const JpegHuffman &table)
     return -1;
 }
 
-std::int32_t JpegBits::difference(int size)
+bool JpegBits::skipAc(const JpegHuffman &table)
 {
-    if (size == 0)
-        return 0;
-    const auto bits = std::int32_t(peek(size));
-    take(size);
-    return bits < 1 << (size - 1) ? bits - (1 << size) + 1 : bits;
+    for (int k = 1; k < 64; ++k) {
+        const int symbol = decode(table);
+        if (symbol < 0)
+            return false;
+        const int run = symbol >> 4, size = symbol & 15;
+        if (size == 0) {
+            if (run != 15)
+                return true; // the rest of the block is zero
+            k += 15;
+            continue;
+        }
+        k += run;
+        peek(size);
+        take(size);
+    }
+    return true;
 }
 
-int JpegBits::endOfData()
+Marker JpegBits::endOfData()
 {
+    // Whole bytes still buffered were read ahead of the marker and never used.
+    const std::int64_t unused = std::max(0, m_count - m_padding) / 8;
     m_buffer = 0;
     m_count = m_padding = 0;
+    Marker marker{m_marker, 0};
     if (m_marker == 0)
-        m_marker = NextMarker(m_bytes, false);
-    const int marker = m_marker;
+        marker = FindMarker(m_bytes);
+    marker.stray += unused;
     m_marker = 0;
     return marker;
 }

@@ -11,15 +11,36 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace velmora::photo::jpeg {
 
-// The code of the next marker (the byte after FF), skipping any bytes before it, and with
-// `skipRestarts` the restart markers of scan data passed over; -1 at the end of the file.
-int NextMarker(ByteReader &bytes, bool skipRestarts);
+// What ends a run of bytes: the marker's code (the byte after FF; -1 at the end of the file) and
+// the stray bytes passed over before it (FF 00 counting two, as libjpeg counts them).
+struct Marker {
+    int code = -1;
+    std::int64_t stray = 0;
+};
 
-// A DC Huffman table from a DHT segment: code counts for lengths 1..16, then the symbols.
+// The next marker. Stray bytes before it, and FF fill bytes, are passed over, at most
+// limits::kMaxJpegStrayBytes of either (beyond: kStrayBytes).
+//   5A 00 FF FF D9 -> {0xD9, 2}
+Marker FindMarker(ByteReader &bytes);
+
+// The first byte after a run of FF fill bytes whose first FF was just read; -1 at the end. More
+// than limits::kMaxJpegStrayBytes of them: kStrayBytes.
+int AfterFill(ByteReader &bytes);
+
+// Passes over a scan's entropy-coded data, a piece at a time, to the marker that ends it (-1 at
+// the end of the file). With a restart interval, the restart markers in it must come in order
+// from RST0, as libjpeg wants them (else kRestartOrder).
+int SkipScanData(ByteReader &bytes, unsigned restartInterval);
+
+// A marker code or table number as libjpeg's messages write it: 0xd3.
+std::string Hex(int value);
+
+// A Huffman table from a DHT segment: code counts for lengths 1..16, then the symbols.
 class JpegHuffman {
 public:
     // False for a table whose counts overflow their code space or exceed the symbols given.
@@ -42,16 +63,19 @@ public:
     int decode(const JpegHuffman &table);
     // The DC difference of magnitude category `size` (0..15), with its sign extended.
     std::int32_t difference(int size);
+    // Passes over the 63 AC coefficients of a sequential scan's block; false for a bad code.
+    bool skipAc(const JpegHuffman &table);
     // Whether more bits were taken than the data held before its marker.
     bool overran() const { return m_count < m_padding; }
     // The marker that ended the data, 0 while none has been met, -1 for the end of the file.
     int marker() const { return m_marker; }
     // Drops the bits left and gives the marker that follows (a restart marker, or the one that
-    // ends the scan), -1 for the end of the file.
-    int endOfData();
+    // ends the scan), -1 for the end of the file, with the whole bytes left unused before it.
+    Marker endOfData();
 
 private:
     void fill();
+    int decodeLong(const JpegHuffman &table);
     std::uint32_t peek(int count);
     void take(int count) { m_count -= count; }
 
@@ -61,5 +85,31 @@ private:
     int m_padding = 0; // zero bits added past the marker
     int m_marker = 0;
 };
+
+// The hot steps of the DC walk, inline: a few per block of a 100-megapixel file.
+inline std::uint32_t JpegBits::peek(int count)
+{
+    if (m_count < count)
+        fill();
+    return std::uint32_t(m_buffer >> (m_count - count)) & ((1u << count) - 1);
+}
+
+inline int JpegBits::decode(const JpegHuffman &table)
+{
+    const std::uint16_t fast = table.m_fast[peek(8)];
+    if (fast == 0)
+        return decodeLong(table);
+    take(fast >> 8);
+    return fast & 0xFF;
+}
+
+inline std::int32_t JpegBits::difference(int size)
+{
+    if (size == 0)
+        return 0;
+    const auto bits = std::int32_t(peek(size));
+    take(size);
+    return bits < 1 << (size - 1) ? bits - (1 << size) + 1 : bits;
+}
 
 } // namespace velmora::photo::jpeg

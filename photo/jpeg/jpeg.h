@@ -1,7 +1,13 @@
-// JPEG: libjpeg reads the header (the size, the EXIF orientation, libjpeg's own words for a file
-// that is no JPEG); a sequential file is then decoded by libjpeg at the smallest scale that still
-// covers the box, row by row into the box, skipping the rows the box does not sample; a
-// progressive one large enough is read from its DC scans alone (dc_preview.h).
+// JPEG: libjpeg reads the header (the size, the EXIF orientation, the ICC profile, libjpeg's own
+// words for a file that is no JPEG). Then, by the kind of file:
+//   sequential, one scan       libjpeg's scaled decode into the box (jpeg_scaled.h), in two parts
+//                              on two cores when restart markers allow (jpeg_split.h)
+//   progressive, or a scan     the DC values alone, read by our own walk of the scans
+//   per component, large       (dc_preview.h, dc_tables.h, entropy.h; arith_dc.h for arithmetic
+//   enough                     coding), straight into the box (dc_box.h)
+//   anything else small        libjpeg's whole decode, in the memory bound
+// libjpeg is held in jpeg_library.h: its warnings, reads, skips and bounds; the texts of our own
+// failures are in jpeg_failures.h.
 #pragma once
 
 #include "core/byte_reader.h"

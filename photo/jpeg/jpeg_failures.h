@@ -22,6 +22,16 @@ inline constexpr FailureText kNoHuffmanTable{"Huffman table {} was not defined"}
 inline constexpr FailureText kNoQuantTable{"Quantization table {} was not defined"};
 inline constexpr FailureText kInconsistent{"Inconsistent progression sequence for component {} coefficient 0"};
 inline constexpr FailureText kSamplingTooLarge{"Sampling factors too large for interleaved scan"};
+inline constexpr FailureText kNotSequential{"Invalid SOS parameters for sequential JPEG"};
+inline constexpr FailureText kBadArithCode{"Corrupt JPEG data: bad arithmetic code"};
+inline constexpr FailureText kNoArithTable{"Arithmetic table {} was not defined"};
+inline constexpr FailureText kBadDacIndex{"Bogus DAC index {}"};
+inline constexpr FailureText kBadDacValue{"Bogus DAC value 0x{}"};
 inline constexpr FailureText kBadCode{"Corrupt JPEG data: bad Huffman code"};
+inline constexpr FailureText kStrayBytes{"Corrupt JPEG data: more than {} MiB of stray bytes before a marker"};
+inline constexpr FailureText kNeedsTooMuchMemory{
+    "This JPEG's scans need more than {} MiB to decode; saving it again as a baseline JPEG makes it readable"};
+inline constexpr FailureText kExtraneous{"Corrupt JPEG data: {} extraneous bytes before marker {}"};
+inline constexpr FailureText kRestartOrder{"Corrupt JPEG data: found marker {} instead of RST{}"};
 
 } // namespace velmora::photo::jpeg

@@ -3,6 +3,7 @@
 #include "core/exif.h"
 #include "jpeg/dc_preview.h"
 #include "jpeg/jpeg_library.h"
+#include "jpeg/jpeg_scaled.h"
 
 namespace velmora::photo::jpeg {
 
@@ -26,9 +27,16 @@ std::optional<JpegFrame> dcFrameOf(const jpeg_decompress_struct &info)
 {
     const std::optional<JpegColours> colours = coloursOf(info.jpeg_color_space);
     const int count = info.num_components;
-    if (!info.progressive_mode || info.arith_code || !colours || (count != 1 && count != 3 && count != 4))
+    // A baseline file whose first scan lacks a component has its components in scans of their
+    // own: libjpeg would keep every coefficient of the picture.
+    const bool sequential = !info.progressive_mode && info.comps_in_scan < count;
+    // Arithmetic coding only where the AC coefficients need not be decoded to be passed over.
+    if (!(info.progressive_mode || sequential) || (info.arith_code && sequential) || !colours
+        || (count != 1 && count != 3 && count != 4))
         return std::nullopt;
-    JpegFrame frame{QSize(int(info.image_width), int(info.image_height)), {}, *colours};
+    JpegFrame frame{QSize(int(info.image_width), int(info.image_height)), {}, *colours,
+                    (*colours == JpegColours::Cmyk || *colours == JpegColours::Ycck) && info.saw_Adobe_marker,
+                    sequential, bool(info.arith_code)};
     for (int c = 0; c < count; ++c) {
         const jpeg_component_info &component = info.comp_info[c];
         frame.components.push_back({component.component_id, component.h_samp_factor, component.v_samp_factor,
@@ -37,75 +45,31 @@ std::optional<JpegFrame> dcFrameOf(const jpeg_decompress_struct &info)
     return frame;
 }
 
+void define(JpegHuffman &table, const JHUFF_TBL *huffman)
+{
+    if (!huffman)
+        return;
+    std::size_t symbols = 0;
+    for (int length = 1; length <= 16; ++length)
+        symbols += huffman->bits[length];
+    table.define(&huffman->bits[1], huffman->huffval, std::min<std::size_t>(symbols, 256));
+}
+
 JpegTables tablesOf(const jpeg_decompress_struct &info)
 {
     JpegTables tables;
     for (std::size_t i = 0; i < 4; ++i) {
-        if (const JHUFF_TBL *huffman = info.dc_huff_tbl_ptrs[i]) {
-            std::size_t symbols = 0;
-            for (int length = 1; length <= 16; ++length)
-                symbols += huffman->bits[length];
-            tables.dc[i].define(&huffman->bits[1], huffman->huffval, std::min<std::size_t>(symbols, 256));
-        }
+        define(tables.dc[i], info.dc_huff_tbl_ptrs[i]);
+        define(tables.ac[i], info.ac_huff_tbl_ptrs[i]);
         if (const JQUANT_TBL *quant = info.quant_tbl_ptrs[i])
             tables.quantDc[i] = quant->quantval[0];
     }
     tables.restartInterval = info.restart_interval;
+    for (std::size_t i = 0; i < 4; ++i) {
+        tables.dcLower[i] = info.arith_dc_L[i];
+        tables.dcUpper[i] = info.arith_dc_U[i];
+    }
     return tables;
-}
-
-// Adobe's CMYK as libjpeg gives it (inverted), made RGB as Qt's reader makes it.
-void cmykToRgb(const std::uint8_t *cmyk, std::uint8_t *rgb, std::size_t pixels)
-{
-    for (std::size_t i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = std::uint8_t(cmyk[c] * cmyk[3] / 255);
-    }
-}
-
-// libjpeg's output at the smallest scale n/8 that still covers the fit.
-void chooseScale(jpeg_decompress_struct &info, QSize fit)
-{
-    info.scale_denom = 8;
-    for (info.scale_num = 1; info.scale_num < 8; ++info.scale_num) {
-        jpeg_calc_output_dimensions(&info);
-        if (info.output_width >= JDIMENSION(fit.width()) && info.output_height >= JDIMENSION(fit.height()))
-            return;
-    }
-}
-
-void decodeScaled(JpegLibrary &library, BoxStream &out)
-{
-    jpeg_decompress_struct &info = library.info();
-    const J_COLOR_SPACE space = info.jpeg_color_space;
-    const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
-    info.out_color_space = space == JCS_GRAYSCALE ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-    info.dct_method = JDCT_IFAST;
-    info.do_fancy_upsampling = FALSE;
-    info.do_block_smoothing = FALSE;
-    library.Guarded([&] {
-        chooseScale(info, out.fit());
-        jpeg_start_decompress(&info);
-    });
-    const QSize scaled(int(info.output_width), int(info.output_height));
-    BoxSampler &sampler = out.sampler(scaled, space == JCS_GRAYSCALE ? Channels::Gray : Channels::Rgb);
-    std::vector<std::uint8_t> row(std::size_t(scaled.width()) * std::size_t(info.output_components));
-    std::vector<std::uint8_t> rgb(cmyk ? std::size_t(scaled.width()) * 3 : 0);
-    library.Guarded([&] {
-        for (;;) {
-            const std::uint32_t wanted = sampler.nextWantedRow(info.output_scanline);
-            if (wanted >= info.output_height)
-                break;
-            if (wanted > info.output_scanline)
-                jpeg_skip_scanlines(&info, wanted - info.output_scanline);
-            JSAMPROW into = row.data();
-            jpeg_read_scanlines(&info, &into, 1);
-            if (cmyk)
-                cmykToRgb(row.data(), rgb.data(), std::size_t(scaled.width()));
-            sampler.addRow(wanted, cmyk ? rgb.data() : row.data());
-            out.advance(wanted + 1, info.output_height);
-        }
-    }); // the rest of the file is never read
 }
 
 class JpegReader final : public Reader {
@@ -122,20 +86,48 @@ public:
 
     void stream(BoxStream &out) override
     {
-        if (out.fit().isEmpty())
-            return;
         const jpeg_decompress_struct &info = m_library->info();
         const QSize stored(int(info.image_width), int(info.image_height));
-        if (const std::optional<JpegFrame> frame = dcFrameOf(info); frame && DcImageCovers(stored, out.fit())) {
-            // libjpeg stops right after the SOS segment: FF DA, its length, Ns, 2 bytes a component, 3 more.
-            const qint64 sos = m_library->consumed() - (2 + 2 + 1 + 2 * qint64(info.comps_in_scan) + 3);
-            out.setPicture(ProgressiveDcPreview(m_file, sos, *frame, tablesOf(info), out.fit(), out));
+        const std::optional<JpegFrame> frame = dcFrameOf(info);
+        // A box 0 pixels high still has the data it would start from checked.
+        const QSize fit = out.fit().isEmpty() ? QSize(1, 1) : out.fit();
+        if (frame && DcImageCovers(stored, fit)) {
+            streamDc(*frame, fit, out);
             return;
         }
-        decodeScaled(*m_library, out);
+        if (out.fit().isEmpty())
+            return CheckFirstRow(*m_library);
+        out.setColour(colours());
+        DecodeScaled(*m_library, out, m_file);
     }
 
 private:
+    void streamDc(const JpegFrame &frame, QSize fit, BoxStream &out)
+    {
+        const jpeg_decompress_struct &info = m_library->info();
+        // libjpeg stops right after the SOS segment: FF DA, its length, Ns, 2 bytes a component, 3 more.
+        const qint64 sos = m_library->consumed() - (2 + 2 + 1 + 2 * qint64(info.comps_in_scan) + 3);
+        JpegDcBox box(frame, fit);
+        ProgressiveDcPreview(m_file, sos, frame, tablesOf(info), box, out);
+        if (out.fit().isEmpty())
+            return;
+        const ColourTags tags = colours();
+        if (frame.colours != JpegColours::Cmyk && frame.colours != JpegColours::Ycck) {
+            out.setColour(tags);
+            return out.setPicture(box.picture());
+        }
+        const std::vector<std::uint8_t> inks = box.inks();
+        std::optional<QImage> managed = ConvertCmykToSrgb(inks.data(), fit.width(), fit.height(), tags);
+        out.setPicture(managed ? *managed : PlainCmykToRgb(inks.data(), fit));
+    }
+
+    ColourTags colours() const
+    {
+        ColourTags tags;
+        tags.icc = m_library->iccProfile();
+        return tags;
+    }
+
     const SourceFile &m_file;
     std::unique_ptr<JpegLibrary> m_library;
 };

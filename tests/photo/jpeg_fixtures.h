@@ -4,6 +4,7 @@
 #pragma once
 
 #include "photo_test_support.h"
+#include "core/box_sampler.h"
 
 #include <QColor>
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
+
+#include <algorithm>
+#include <QProcess>
 
 namespace fixtures {
 
@@ -98,6 +102,108 @@ inline void claimSize(QList<Segment> &segments, int width, int height)
 inline Segment tinyAcScan(int id)
 {
     return {0xDA, QByteArray("\xFF\xDA\x00\x08\x01", 5) + char(id) + QByteArray("\x00\x01\x01\x00\x00", 5)};
+}
+
+// libjpeg's own full decode of `path` (djpeg, accurate DCT), through its warnings; null when it
+// gives no picture. `warnings` gets what djpeg printed.
+inline QImage djpegDecode(const QString &path, QByteArray *warnings = nullptr)
+{
+    QProcess djpeg;
+    djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-dct"), QStringLiteral("int"), path});
+    if (!djpeg.waitForFinished(60000))
+        qFatal("djpeg did not finish");
+    if (warnings)
+        *warnings = djpeg.readAllStandardError();
+    return QImage::fromData(djpeg.readAllStandardOutput());
+}
+
+// `jpeg` with `stray` bytes put before the `nth` segment (from 0) of `marker` (an SOS segment
+// holds its scan).
+inline QByteArray withStrayBefore(const QByteArray &jpeg, int marker, const QByteArray &stray, int nth = 0)
+{
+    QList<Segment> segments = segmentsOf(jpeg);
+    for (Segment &segment : segments) {
+        if (segment.marker == marker && nth-- == 0) {
+            segment.bytes.prepend(stray);
+            break;
+        }
+    }
+    return joined(segments);
+}
+
+// The scan data of the `scan`th SOS segment (from 0) with its `restart`th restart marker (from 0)
+// made RSTn, or with `stray` bytes before it.
+inline QByteArray withRestartChanged(const QByteArray &jpeg, int scan, int restart, int n, const QByteArray &stray = {})
+{
+    QList<Segment> segments = segmentsOf(jpeg);
+    for (Segment &segment : segments) {
+        if (segment.marker != 0xDA || scan-- != 0)
+            continue;
+        qsizetype at = 4 + (quint8(segment.bytes[2]) << 8 | quint8(segment.bytes[3])) - 2;
+        for (int seen = 0; at + 1 < segment.bytes.size(); ++at) {
+            if (quint8(segment.bytes[at]) == 0xFF && (quint8(segment.bytes[at + 1]) & 0xF8) == 0xD0 && seen++ == restart) {
+                if (n >= 0)
+                    segment.bytes[at + 1] = char(0xD0 + n);
+                segment.bytes.insert(at, stray);
+                return joined(segments);
+            }
+        }
+    }
+    qFatal("no such restart marker");
+}
+
+// An EXIF TIFF block whose IFD0 (or, `inIfd1`, only IFD1) holds Orientation of `type` (3 SHORT,
+// 4 LONG) = `value`; IFD0 then holds a Make entry instead.
+inline QByteArray exifTiff(bool bigEndian, int type, quint32 value, bool inIfd1)
+{
+    const auto n = [&](quint32 v, int size) { return photo_test::bytesOf(v, size, bigEndian); };
+    const QByteArray orientation = n(0x112, 2) + n(quint32(type), 2) + n(1, 4) + (type == 3 ? n(value, 2) + n(0, 2) : n(value, 4));
+    const QByteArray make = n(0x10F, 2) + n(2, 2) + n(4, 4) + QByteArray("Cam\0", 4);
+    QByteArray tiff = QByteArray(bigEndian ? "MM\0*" : "II*\0", 4) + n(8, 4);
+    tiff += n(1, 2) + (inIfd1 ? make : orientation) + n(inIfd1 ? 26 : 0, 4); // IFD0: 8 .. 26
+    if (inIfd1)
+        tiff += n(1, 2) + orientation + n(0, 4);
+    return tiff;
+}
+
+// `jpeg` with an APP1 "Exif" segment holding `tiff` (any bytes, a damaged block too).
+inline QByteArray withExif(const QByteArray &jpeg, const QByteArray &tiff)
+{
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + photo_test::bytesOf(quint32(payload.size() + 2), 2, true) + payload
+           + jpeg.mid(2);
+}
+
+// Noise over the quadrants: every MCU row differs, so a row out of place shows.
+inline QImage noisy(QSize size)
+{
+    QImage image = quadrants(size);
+    quint32 seed = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int d = int(seed >> 27) - 16;
+            const QColor c(line[x]);
+            line[x] = qRgb(std::clamp(c.red() + d + y % 64, 0, 255), std::clamp(c.green() - d, 0, 255), std::clamp(c.blue() + x % 32, 0, 255));
+        }
+    }
+    return image;
+}
+
+// The box as libjpeg's one decode of the whole file at 1/8 (fast DCT, plain upsampling) makes it.
+inline QImage referenceBox(const QString &path, QSize fit, bool gray)
+{
+    QProcess djpeg;
+    djpeg.start("djpeg", {"-scale", "1/8", "-dct", "fast", "-nosmooth", path});
+    if (!djpeg.waitForFinished(60000) || djpeg.exitCode() != 0)
+        qFatal("djpeg failed");
+    QImage scaled = QImage::fromData(djpeg.readAllStandardOutput());
+    scaled = scaled.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    velmora::photo::BoxSampler sampler(scaled.size(), fit, gray ? velmora::photo::Channels::Gray : velmora::photo::Channels::Rgb);
+    for (int y = 0; y < scaled.height(); ++y)
+        sampler.addRow(std::uint32_t(y), scaled.constScanLine(y));
+    return sampler.picture();
 }
 
 } // namespace fixtures

@@ -83,6 +83,11 @@ private slots:
         tool("progressive 4:4:0", odd, kCjpeg, {"-sample", "1x2", "-progressive", "-outfile", "out.jpg", "in.ppm"});
         tool("progressive CMYK", big, "convert", {"in.png", "-colorspace", "CMYK", "-interlace", "Plane", "out.jpg"});
         tool("progressive, restarts", odd, kCjpeg, {"-progressive", "-restart", "3B", "-outfile", "out.jpg", "in.ppm"});
+        tool("progressive, arithmetic", big, kCjpeg, {"-arithmetic", "-progressive", "-outfile", "out.jpg", "in.ppm"});
+        tool("progressive, arithmetic 4:4:4, restarts", odd, kCjpeg,
+             {"-arithmetic", "-progressive", "-sample", "1x1", "-restart", "2", "-outfile", "out.jpg", "in.ppm"});
+        tool("progressive CMYK, arithmetic", big, "sh",
+             {"-c", "convert in.png -colorspace CMYK c.jpg && jpegtran -arithmetic -progressive -outfile out.jpg c.jpg"});
         qt("progressive, too small for its DC scans", QSize(600, 400), Maker::QtProgressive, false);
     }
 
