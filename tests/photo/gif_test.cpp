@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <map>
+
 using velmora::LoadPhoto;
 using namespace photo_test;
 
@@ -58,6 +60,184 @@ QByteArray makeGif(QSize screen, QRect first, qint64 pixels, const char *signatu
 
 QByteArray makeGif(QSize screen, QRect first) { return makeGif(screen, first, qint64(first.width()) * first.height()); }
 
+// LZW codes as a GIF encoder writes them: the table grows one code behind the decoder's view, the
+// code width steps up as the decoder expects, and a full table is cleared.
+QByteArray lzwCodes(const QList<int> &pixels, int minCodeSize)
+{
+    QByteArray packed;
+    quint32 bits = 0;
+    int held = 0, width = minCodeSize + 1;
+    const int clear = 1 << minCodeSize;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << held;
+        for (held += width; held >= 8; held -= 8)
+            packed += char(bits & 0xFF), bits >>= 8;
+    };
+    std::map<std::pair<int, int>, int> table;
+    int next = clear + 2, prefix = -1;
+    bool sinceClear = false; // a code put since the last clear: the decoder's table grows at the next
+    const auto grow = [&] {
+        if (++next > (1 << width) && width < 12)
+            ++width;
+    };
+    put(clear);
+    for (int pixel : pixels) {
+        if (prefix >= 0 && table.count({prefix, pixel})) {
+            prefix = table[{prefix, pixel}];
+            continue;
+        }
+        if (prefix >= 0) {
+            put(prefix);
+            sinceClear = true;
+            table[{prefix, pixel}] = next;
+            grow();
+            if (next == 4096) {
+                put(clear);
+                table.clear();
+                next = clear + 2, width = minCodeSize + 1, sinceClear = false;
+            }
+        }
+        prefix = pixel;
+    }
+    put(prefix);
+    if (sinceClear && next < 4096)
+        grow();
+    put(clear + 1);
+    if (held > 0)
+        packed += char(bits & 0xFF);
+    return packed;
+}
+
+// Bytes as a chain of data sub-blocks, after the LZW code size.
+QByteArray subBlocks(const QByteArray &data, int codeSize)
+{
+    QByteArray blocks(1, char(codeSize));
+    for (qsizetype at = 0; at < data.size(); at += 255)
+        blocks += char(std::min<qsizetype>(255, data.size() - at)) + data.mid(at, 255);
+    return blocks + '\0';
+}
+
+// A one-image GIF of `indices` (row by row, top first) in `colours`: its table global or its
+// own, its rows interlaced or not, and one index transparent or none.
+struct GifImage {
+    QSize size;
+    QList<QRgb> colours; // a power of two of them, 2 to 256
+    QList<int> indices;
+    bool localTable = false;
+    bool interlaced = false;
+    int transparent = -1;
+};
+
+int tableBits(const QList<QRgb> &colours)
+{
+    int bits = 1;
+    while ((1 << bits) < colours.size())
+        ++bits;
+    return bits;
+}
+
+QByteArray colourTable(const QList<QRgb> &colours)
+{
+    QByteArray table;
+    for (QRgb colour : colours)
+        table += char(qRed(colour)) + QByteArray(1, char(qGreen(colour))) + char(qBlue(colour));
+    return table;
+}
+
+// The rows of an interlaced image in the order the file holds them.
+QList<int> inFileOrder(const GifImage &image)
+{
+    if (!image.interlaced)
+        return image.indices;
+    QList<int> ordered;
+    for (auto [start, step] : {std::pair(0, 8), std::pair(4, 8), std::pair(2, 4), std::pair(1, 2)}) {
+        for (int y = start; y < image.size.height(); y += step)
+            ordered += image.indices.mid(y * image.size.width(), image.size.width());
+    }
+    return ordered;
+}
+
+QByteArray gifOf(const GifImage &image)
+{
+    const int bits = tableBits(image.colours);
+    const char tableFlags = char(0x80 | (bits - 1));
+    QByteArray gif = "GIF89a" + le16(quint32(image.size.width())) + le16(quint32(image.size.height()));
+    gif += QByteArray(1, image.localTable ? '\0' : tableFlags) + QByteArray("\0\0", 2);
+    if (!image.localTable)
+        gif += colourTable(image.colours);
+    if (image.transparent >= 0)
+        gif += QByteArray("\x21\xF9\x04\x01\0\0", 6) + char(image.transparent) + '\0';
+    gif += '\x2C' + le32(0) + le16(quint32(image.size.width())) + le16(quint32(image.size.height()));
+    gif += char((image.localTable ? tableFlags : 0) | (image.interlaced ? 0x40 : 0));
+    if (image.localTable)
+        gif += colourTable(image.colours);
+    const int codeSize = std::max(bits, 2);
+    return gif + subBlocks(lzwCodes(inFileOrder(image), codeSize), codeSize) + ';';
+}
+
+// Indices that change along both axes, so a row out of place or a swapped colour shows.
+QList<int> pattern(QSize size, int colours)
+{
+    QList<int> indices;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            indices += (x / 3 + y * y / 5 + (x * y) % 7) % colours;
+    }
+    return indices;
+}
+
+QList<QRgb> colourRamp(int count)
+{
+    QList<QRgb> colours;
+    for (int i = 0; i < count; ++i)
+        colours += qRgb((i * 37) % 256, (i * 91 + 40) % 256, 255 - (i * 13) % 256);
+    return colours;
+}
+
+
+// The box picture of `image`: each pixel's colour, or nothing where it is transparent. The
+// fixture's sides are whole multiples of the box's, so each box pixel is the rounded mean of a
+// block (colour weighted by opacity, as the box averages).
+QImage expectedBox(const GifImage &image, QSize box)
+{
+    const int bw = image.size.width() / box.width(), bh = image.size.height() / box.height();
+    QImage expected(box, QImage::Format_RGBA8888);
+    for (int by = 0; by < box.height(); ++by) {
+        for (int bx = 0; bx < box.width(); ++bx) {
+            int sums[3] = {}, opaque = 0;
+            for (int y = by * bh; y < (by + 1) * bh; ++y) {
+                for (int x = bx * bw; x < (bx + 1) * bw; ++x) {
+                    const int index = image.indices[y * image.size.width() + x];
+                    if (index == image.transparent)
+                        continue;
+                    const QRgb c = image.colours[index];
+                    sums[0] += qRed(c), sums[1] += qGreen(c), sums[2] += qBlue(c), ++opaque;
+                }
+            }
+            const auto mean = [](int sum, int count) { return count ? (2 * sum + count) / (2 * count) : 0; };
+            const int n = bw * bh;
+            expected.setPixel(bx, by, qRgba(mean(sums[0], opaque), mean(sums[1], opaque), mean(sums[2], opaque),
+                                            (2 * 255 * opaque + n) / (2 * n)));
+        }
+    }
+    return expected;
+}
+
+// The first pixel where the two differ, as "(x, y): #aarrggbb vs #aarrggbb"; "" when none does.
+QString firstDifference(const QImage &ours, const QImage &expected)
+{
+    if (ours.size() != expected.size())
+        return QStringLiteral("sizes differ");
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            const QRgb a = ours.pixel(x, y), b = expected.pixel(x, y);
+            if (a != b && (qAlpha(a) != 0 || qAlpha(b) != 0))
+                return QStringLiteral("(%1, %2): %3 vs %4").arg(x).arg(y).arg(a, 8, 16).arg(b, 8, 16);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 class GifTest : public QObject {
@@ -72,6 +252,7 @@ private slots:
         QVERIFY(m_dir.isValid());
     }
 
+    // Whatever the logical screen says, the first image's own rectangle is the size and the box.
     void firstImageGivesTheSize_data()
     {
         QTest::addColumn<QSize>("screen");
@@ -80,6 +261,10 @@ private slots:
         QTest::newRow("inside the screen") << QSize(200, 100) << QRect(10, 10, 50, 40);
         QTest::newRow("at the far corner") << QSize(200, 100) << QRect(150, 60, 50, 40);
         QTest::newRow("one pixel") << QSize(1, 1) << QRect(0, 0, 1, 1);
+        QTest::newRow("past the screen's edge") << QSize(100, 100) << QRect(60, 0, 50, 50);
+        QTest::newRow("wholly outside the screen") << QSize(10, 10) << QRect(300, 200, 40, 30);
+        QTest::newRow("a 0 x 0 screen") << QSize(0, 0) << QRect(0, 0, 64, 48);
+        QTest::newRow("a screen smaller than the image") << QSize(1, 1) << QRect(0, 0, 400, 300);
     }
 
     void firstImageGivesTheSize()
@@ -89,8 +274,43 @@ private slots:
         const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("first.gif", makeGif(screen, first)));
         QCOMPARE(photo.pixelSize, first.size());
         QCOMPARE(photo.picture.size(), velmora::FitIntoBox(first.size()));
-        // The first image's own pixels (red), not the screen's second image (also red) or nothing.
+        // The first image's own pixels (red) all over the box, not the screen's second image or nothing.
         QCOMPARE(photo.picture.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(photo.picture.pixelColor(photo.picture.width() - 1, photo.picture.height() - 1), QColor(Qt::red));
+    }
+
+    // Every pixel of the box against the fixture: small images as they are, larger ones as
+    // block means; tables of 2 to 256 colours, global or local, interlaced, transparent.
+    void picturesAreTheFixtures_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("colours");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<int>("transparent");
+        QTest::newRow("2 colours, 13 x 7") << QSize(13, 7) << 2 << false << false << -1;
+        QTest::newRow("16 colours, local table") << QSize(40, 30) << 16 << true << false << -1;
+        QTest::newRow("256 colours, 150 x 150") << QSize(150, 150) << 256 << false << false << -1;
+        QTest::newRow("interlaced, 11 rows") << QSize(9, 11) << 8 << false << true << -1;
+        QTest::newRow("interlaced, shrunk") << QSize(303, 450) << 64 << true << true << -1;
+        QTest::newRow("transparent index") << QSize(21, 17) << 4 << false << false << 2;
+        QTest::newRow("shrunk with transparency") << QSize(456, 300) << 32 << false << true << 5;
+        QTest::newRow("table cleared when full") << QSize(608, 600) << 256 << false << false << -1;
+    }
+
+    void picturesAreTheFixtures()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, colours);
+        QFETCH(bool, local);
+        QFETCH(bool, interlaced);
+        QFETCH(int, transparent);
+        const GifImage image{size, colourRamp(colours), pattern(size, colours), local, interlaced, transparent};
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("picture.gif", gifOf(image)));
+        QCOMPARE(photo.pixelSize, size);
+        QCOMPARE(photo.picture.hasAlphaChannel(), transparent >= 0);
+        const QString difference = firstDifference(photo.picture, expectedBox(image, velmora::FitIntoBox(size)));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void damagedFilesFail_data()
@@ -98,17 +318,31 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("huge first image on a 1 x 1 screen")
-            << "huge.gif" << makeGif(QSize(1, 1), QRect(0, 0, 16384, 16384), 4)
-            << named(gif::kOutsideScreen);
-        QTest::newRow("first image past the screen's edge")
-            << "edge.gif" << makeGif(QSize(100, 100), QRect(60, 0, 50, 50))
-            << named(gif::kOutsideScreen);
+        QTest::newRow("huge first image, data for 4 pixels")
+            << "huge.gif" << makeGif(QSize(1, 1), QRect(0, 0, 16384, 16384), 4) << named(gif::kDataEnds);
         QTest::newRow("0 x 0 first image") << "empty.gif" << makeGif(QSize(10, 10), QRect(0, 0, 0, 0), 0)
                                            << named(gif::kEmptyImage);
         const QByteArray good = makeGif(QSize(200, 100), QRect(0, 0, 200, 100));
-        QTest::newRow("truncated") << "cut.gif" << good.left(good.size() / 2)
-                                   << named(gif::kBlockEnds);
+        QTest::newRow("cut inside the first image's data") << "cut.gif" << good.left(1000) << named(gif::kImageEnds);
+        QTest::newRow("cut inside an extension") << "cut.gif" << good.left(good.indexOf("\x21\xF9") + 5)
+                                                 << named(gif::kBlockEnds);
+        const QByteArray small = makeGif(QSize(20, 10), QRect(0, 0, 20, 10));
+        const qsizetype codeSize = small.indexOf('\x2C') + 10;
+        for (int size : {0, 12, 255}) {
+            QByteArray bad = small;
+            bad[codeSize] = char(size);
+            QTest::addRow("LZW code size %d", size) << "size.gif" << bad << named(gif::kCodeSize, {std::to_string(size)});
+        }
+        // Code size 2, 3-bit codes: a clear, a root, then 7, where the table has 6 codes.
+        QByteArray pastTable = small.left(codeSize + 1) + QByteArray("\x02\xCC\x01\0;", 5);
+        QTest::newRow("a code past the table") << "code.gif" << pastTable << named(gif::kBadCode);
+        // The same first code past the roots, right after the clear.
+        QTest::newRow("a first code past the roots") << "code.gif" << small.left(codeSize + 1) + QByteArray("\x01\x34\0;", 4)
+                                                      << named(gif::kBadCode);
+        QTest::newRow("data ending before the last row") << "short.gif" << makeGif(QSize(20, 10), QRect(0, 0, 20, 10), 150)
+                                                         << named(gif::kDataEnds);
+        QTest::newRow("no image, only the trailer") << "none.gif" << small.left(small.indexOf("\x21\xF9")) + ';'
+                                                    << named(gif::kNoImage);
         QTest::newRow("GIF90a named .gif") << "new.gif" << makeGif(QSize(20, 10), QRect(0, 0, 20, 10), 200, "GIF90a")
                                            << named(gif::kNotGif);
         QTest::newRow("GIF90a without a name") << "new" << makeGif(QSize(20, 10), QRect(0, 0, 20, 10), 200, "GIF90a")
@@ -122,7 +356,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        QCOMPARE(failureOf(m_dir.write(name, bytes)), message);
+        QString failure;
+        const QByteArray said = standardErrorOf([&] { failure = failureOf(m_dir.write(name, bytes)); });
+        QCOMPARE(failure, message);
+        QCOMPARE(said, QByteArray());
     }
 };
 
