@@ -2,6 +2,7 @@
 // The GIFs are made here byte by byte, so any screen and any first image can be claimed.
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "box_expectation.h"
 #include "gif/gif_failures.h"
 
 #include <QTest>
@@ -195,47 +196,17 @@ QList<QRgb> colourRamp(int count)
 }
 
 
-// The box picture of `image`: each pixel's colour, or nothing where it is transparent. The
-// fixture's sides are whole multiples of the box's, so each box pixel is the rounded mean of a
-// block (colour weighted by opacity, as the box averages).
-QImage expectedBox(const GifImage &image, QSize box)
+// The image as a full picture: each index's colour, or nothing where it is transparent.
+QImage fullPicture(const GifImage &image)
 {
-    const int bw = image.size.width() / box.width(), bh = image.size.height() / box.height();
-    QImage expected(box, QImage::Format_RGBA8888);
-    for (int by = 0; by < box.height(); ++by) {
-        for (int bx = 0; bx < box.width(); ++bx) {
-            int sums[3] = {}, opaque = 0;
-            for (int y = by * bh; y < (by + 1) * bh; ++y) {
-                for (int x = bx * bw; x < (bx + 1) * bw; ++x) {
-                    const int index = image.indices[y * image.size.width() + x];
-                    if (index == image.transparent)
-                        continue;
-                    const QRgb c = image.colours[index];
-                    sums[0] += qRed(c), sums[1] += qGreen(c), sums[2] += qBlue(c), ++opaque;
-                }
-            }
-            const auto mean = [](int sum, int count) { return count ? (2 * sum + count) / (2 * count) : 0; };
-            const int n = bw * bh;
-            expected.setPixel(bx, by, qRgba(mean(sums[0], opaque), mean(sums[1], opaque), mean(sums[2], opaque),
-                                            (2 * 255 * opaque + n) / (2 * n)));
+    QImage full(image.size, QImage::Format_ARGB32);
+    for (int y = 0; y < image.size.height(); ++y) {
+        for (int x = 0; x < image.size.width(); ++x) {
+            const int index = image.indices[y * image.size.width() + x];
+            full.setPixel(x, y, index == image.transparent ? 0u : image.colours[index]);
         }
     }
-    return expected;
-}
-
-// The first pixel where the two differ, as "(x, y): #aarrggbb vs #aarrggbb"; "" when none does.
-QString firstDifference(const QImage &ours, const QImage &expected)
-{
-    if (ours.size() != expected.size())
-        return QStringLiteral("sizes differ");
-    for (int y = 0; y < ours.height(); ++y) {
-        for (int x = 0; x < ours.width(); ++x) {
-            const QRgb a = ours.pixel(x, y), b = expected.pixel(x, y);
-            if (a != b && (qAlpha(a) != 0 || qAlpha(b) != 0))
-                return QStringLiteral("(%1, %2): %3 vs %4").arg(x).arg(y).arg(a, 8, 16).arg(b, 8, 16);
-        }
-    }
-    return QString();
+    return full;
 }
 
 } // namespace
@@ -309,7 +280,7 @@ private slots:
         const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("picture.gif", gifOf(image)));
         QCOMPARE(photo.pixelSize, size);
         QCOMPARE(photo.picture.hasAlphaChannel(), transparent >= 0);
-        const QString difference = firstDifference(photo.picture, expectedBox(image, velmora::FitIntoBox(size)));
+        const QString difference = firstDifference(photo.picture, expectedBox(fullPicture(image), velmora::FitIntoBox(size)));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
