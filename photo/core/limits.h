@@ -38,6 +38,9 @@ inline constexpr std::int64_t kMaxXpmSkipped = std::int64_t(4) << 20;
 // Colours an XPM file may list (a photo saved as XPM lists tens of thousands).
 inline constexpr std::int64_t kMaxXpmColours = std::int64_t(1) << 20;
 
+// Elements of an ICNS file looked at, at most (a real one has a few dozen).
+inline constexpr std::int64_t kMaxIcnsElements = 65536;
+
 // Numbers in a PNM header past this read as this: far beyond any picture, within 64 bits. A
 // number of more digits than kMaxPnmDigits is no number a picture has.
 inline constexpr std::int64_t kMaxPnmNumber = std::int64_t(1) << 40;
