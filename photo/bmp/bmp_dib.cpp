@@ -50,6 +50,8 @@ public:
         if (plain32 && anyAlpha(m_file, m_header, sampler))
             m_header.masks[3] = 0xFF000000;
         const std::int64_t maskBytes = (m_header.width + 31) / 32 * 4 * m_header.height;
+        if (m_header.maskOffset > m_header.dataEnd) // the colour rows come first, and fail first
+            Fail(kCutShort);
         if (!m_header.hasAlpha() && m_header.maskOffset + maskBytes > m_header.dataEnd) {
             if (!plain32)
                 Fail(kMaskCut);
