@@ -80,7 +80,7 @@ QByteArray dibOf(const QImage &image, int bits, bool alphaChannel = true, bool w
                 palette += image.pixel(x, y) | 0xFF000000u;
         }
     }
-    if (palette.size() > (1 << bits) && bits <= 8)
+    if (bits <= 8 && palette.size() > (1 << bits))
         qFatal("too many colours for %d bits", bits);
     QByteArray dib = le32(40) + le32(quint32(w)) + le32(quint32(2 * h)) + le16(1) + le16(quint32(bits)) + le32(0)
                      + le32(0) + le32(0) + le32(0) + le32(bits <= 8 ? quint32(palette.size()) : 0) + le32(0);
