@@ -29,8 +29,7 @@ inline constexpr std::int64_t kMaxExifBytes = 64 * 1024;
 // hundred KiB), so a hostile one costs neither memory nor time.
 inline constexpr std::int64_t kMaxIccBytes = std::int64_t(4) << 20;
 
-// What is left of Qt's readers (XPM, GIF frames, icon entries) decodes small pictures whole;
-// nothing they are handed may cost more than this.
+// Qt's image readers decode no photo; should any image reach one, it may cost no more than this.
 inline constexpr int kMaxQtAllocationMiB = 256;
 // Comments, blanks and C text between two strings of an XPM file, at most: gigabytes of nothing
 // (a sparse file) fail at once instead of being read through.

@@ -53,7 +53,7 @@ void checkValues(const SourceFile &file, const Values &v)
 class ColourTable {
 public:
     explicit ColourTable(std::int64_t colours)
-        : m_bits(int(std::bit_width(std::uint64_t(2 * colours)))), m_keys(std::size_t(1) << m_bits),
+        : m_bits(int(std::bit_width(std::uint64_t(2 * colours - 1)))), m_keys(std::size_t(1) << m_bits),
           m_colours(m_keys.size()), m_used(m_keys.size(), 0)
     {
     }
