@@ -399,6 +399,22 @@ private slots:
         QCOMPARE(said, QByteArray());
     }
 
+    // A bitmap entry of 600 MB in a sparse file: its size, and the box of its (black) rows.
+    void hugeBitmapEntry()
+    {
+        const int side = 14142;
+        const QByteArray dib = le32(40) + le32(side) + le32(2 * side) + le16(1) + le16(24) + QByteArray(24, '\0');
+        const qint64 entry = 40 + qint64((3 * side + 3) / 4 * 4) * side + qint64((side + 31) / 32 * 4) * side;
+        const QByteArray directory = QByteArray("\0\0\x01\0\x01\0\x20\x20\0\0\x01\0\x18\0", 14) + le32(quint32(entry)) + le32(22);
+        QFile file(m_dir.write("huge.ico", directory + dib));
+        QVERIFY(file.resize(22 + entry));
+        QCOMPARE(failureOf(file.fileName()), QString());
+        const velmora::LoadedPhoto photo = LoadPhoto(file.fileName());
+        QCOMPARE(photo.pixelSize, QSize(side, side));
+        QCOMPARE(photo.picture.size(), QSize(150, 150));
+        QCOMPARE(photo.picture.pixel(149, 149), qRgb(0, 0, 0));
+    }
+
     void bitmapEntryFailures_data()
     {
         QTest::addColumn<QByteArray>("entry");
