@@ -1,5 +1,5 @@
 // The icon reader: the entry nearest 32 pixels wide is chosen from the directory, and only it is
-// decoded. Icon files are put together here from PNG and bitmap images Qt writes.
+// decoded. Icon files are put together in icon_fixtures.h from PNG images Qt writes and bitmaps.
 #include "photo_loading.h"
 #include "photo_test_support.h"
 #include "box_expectation.h"
@@ -7,6 +7,7 @@
 #include "core/failure.h"
 #include "icon/icon_failures.h"
 #include "png/png_failures.h"
+#include "icon_fixtures.h"
 
 #include <QTest>
 
@@ -15,160 +16,7 @@
 
 using velmora::LoadPhoto;
 using namespace photo_test;
-
-namespace {
-
-QByteArray pngOf(int side, QColor colour) { return encoded(solid(QSize(side, side), colour), "png"); }
-
-struct IconImage {
-    int claimedWidth; // as the directory says; 256 is written as 0
-    QByteArray bytes;
-    qint64 offset = -1; // where the directory says it is; -1: where it is put
-    qint64 size = -1;   // what the directory says its size is; -1: its bytes' size
-};
-
-// An ICO (type 1) or CUR (type 2) file of the given images, in that order.
-QByteArray makeIco(const std::vector<IconImage> &images, char type = 1)
-{
-    QByteArray directory = QByteArray("\0\0", 2) + type + '\0' + char(images.size() & 0xFF) + char(images.size() >> 8);
-    QByteArray data;
-    const qint64 start = 6 + 16 * qint64(images.size());
-    for (const IconImage &image : images) {
-        directory += char(image.claimedWidth & 0xFF) + QByteArray(1, char(image.claimedWidth & 0xFF));
-        directory += QByteArray("\0\0\x01\0\x20\0", 6) + le32(quint32(image.size >= 0 ? image.size : image.bytes.size()));
-        directory += le32(quint32(image.offset >= 0 ? image.offset : start + data.size()));
-        data += image.bytes;
-    }
-    return directory + data;
-}
-
-QByteArray icnsElement(const char *type, const QByteArray &payload)
-{
-    return QByteArray(type) + be32(quint32(8 + payload.size())) + payload;
-}
-
-QByteArray makeIcns(const QByteArray &elements)
-{
-    return "icns" + be32(quint32(8 + elements.size())) + elements;
-}
-
-
-// A picture that shows rows, columns and transparency: a few colours, some pixels clear.
-QImage iconPicture(QSize size, int colours, bool clear)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            const int i = (x / 2 + y * 3 + x * y) % colours;
-            const bool transparent = clear && (x + 2 * y) % 7 == 0;
-            image.setPixel(x, y, transparent ? 0u : qRgb(i * 37 % 256, i * 91 % 256, 255 - i * 5 % 256));
-        }
-    }
-    return image;
-}
-
-// A bitmap entry of `image`: the info header (height doubled for the mask), a palette for the
-// indexed depths, the colour rows bottom-up, then the AND mask (set where `image` is clear).
-// 32 bits keep the alpha channel, or 0 there (`alphaChannel` false) and leave it to the mask.
-QByteArray dibOf(const QImage &image, int bits, bool alphaChannel = true, bool withMask = true)
-{
-    const int w = image.width(), h = image.height();
-    QList<QRgb> palette;
-    for (int y = 0; bits <= 8 && y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!palette.contains(image.pixel(x, y) | 0xFF000000u))
-                palette += image.pixel(x, y) | 0xFF000000u;
-        }
-    }
-    if (bits <= 8 && palette.size() > (1 << bits))
-        qFatal("too many colours for %d bits", bits);
-    QByteArray dib = le32(40) + le32(quint32(w)) + le32(quint32(2 * h)) + le16(1) + le16(quint32(bits)) + le32(0)
-                     + le32(0) + le32(0) + le32(0) + le32(bits <= 8 ? quint32(palette.size()) : 0) + le32(0);
-    for (QRgb c : palette)
-        dib += char(qBlue(c)) + QByteArray(1, char(qGreen(c))) + char(qRed(c)) + '\0';
-    for (int y = h - 1; y >= 0; --y) {
-        QByteArray row;
-        quint32 held = 0;
-        int count = 0;
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = image.pixel(x, y);
-            if (bits <= 8) {
-                held = held << bits | quint32(palette.indexOf(c | 0xFF000000u));
-                if ((count += bits) == 8)
-                    row += char(held), held = 0, count = 0;
-            } else {
-                row += char(qBlue(c)) + QByteArray(1, char(qGreen(c))) + char(qRed(c));
-                if (bits == 32)
-                    row += char(alphaChannel ? qAlpha(c) : 0);
-            }
-        }
-        if (count > 0)
-            row += char(held << (8 - count));
-        dib += row + QByteArray((4 - row.size() % 4) % 4, '\0');
-    }
-    for (int y = h - 1; withMask && y >= 0; --y) {
-        QByteArray row((w + 31) / 32 * 4, '\0');
-        for (int x = 0; x < w; ++x) {
-            if (qAlpha(image.pixel(x, y)) == 0)
-                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
-        }
-        dib += row;
-    }
-    return dib;
-}
-
-// `image` as the box shows it: drawn where nothing is clear when the entry has no alpha.
-QImage opaque(const QImage &image)
-{
-    QImage copy = image;
-    for (int y = 0; y < copy.height(); ++y) {
-        for (int x = 0; x < copy.width(); ++x)
-            copy.setPixel(x, y, copy.pixel(x, y) | 0xFF000000u);
-    }
-    return copy;
-}
-
-// One plane in ICNS run lengths: runs of 3 to 130 equal bytes, literals of 1 to 128.
-QByteArray runLengths(const QByteArray &plane)
-{
-    QByteArray out;
-    qsizetype at = 0;
-    while (at < plane.size()) {
-        qsizetype run = 1;
-        while (at + run < plane.size() && run < 130 && plane[at + run] == plane[at])
-            ++run;
-        if (run >= 3) {
-            out += char(run + 125) + QByteArray(1, plane[at]);
-            at += run;
-            continue;
-        }
-        qsizetype literal = 0;
-        while (at + literal < plane.size() && literal < 128
-               && !(at + literal + 2 < plane.size() && plane[at + literal] == plane[at + literal + 1]
-                    && plane[at + literal] == plane[at + literal + 2]))
-            ++literal;
-        out += char(literal - 1) + plane.mid(at, literal);
-        at += literal;
-    }
-    return out;
-}
-
-// The planes of `image`: 0 alpha, 1 red, 2 green, 3 blue.
-QByteArray planeOf(const QImage &image, int channel)
-{
-    QByteArray plane;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            plane += char(channel == 0 ? qAlpha(c) : channel == 1 ? qRed(c) : channel == 2 ? qGreen(c) : qBlue(c));
-        }
-    }
-    return plane;
-}
-
-QByteArray rgbRuns(const QImage &image) { return runLengths(planeOf(image, 1)) + runLengths(planeOf(image, 2)) + runLengths(planeOf(image, 3)); }
-
-} // namespace
+using namespace icon_fixture;
 
 class IconTest : public QObject {
     Q_OBJECT
@@ -325,78 +173,6 @@ private slots:
         QCOMPARE(photo.pixelSize, picture.size());
         const QString difference = firstDifference(photo.picture, expectedBox(shown, velmora::FitIntoBox(picture.size())));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    }
-
-    // ICNS elements read here: run lengths and masks, stored pixels, ARGB; every pixel checked.
-    void icnsPixelElements_data()
-    {
-        QTest::addColumn<QByteArray>("elements");
-        QTest::addColumn<QImage>("shown");
-        const QImage i16 = iconPicture(QSize(16, 16), 9, true), i32 = iconPicture(QSize(32, 32), 30, false);
-        const QImage i48 = iconPicture(QSize(48, 48), 5, true), i128 = iconPicture(QSize(128, 128), 60, true);
-        const QByteArray ignored = icnsElement("TOC ", QByteArray(8, '\0')) + icnsElement("icnV", be32(0));
-        QTest::newRow("is32 with s8mk") << ignored + icnsElement("is32", rgbRuns(i16)) + icnsElement("s8mk", planeOf(i16, 0))
-                                        << i16;
-        QTest::newRow("il32 without a mask") << icnsElement("il32", rgbRuns(i32)) << i32;
-        QByteArray stored;
-        for (int i = 0; i < 32 * 32; ++i)
-            stored += '\0' + QByteArray(1, planeOf(i32, 1)[i]) + planeOf(i32, 2)[i] + planeOf(i32, 3)[i];
-        QTest::newRow("il32 stored as it is") << icnsElement("il32", stored) << i32;
-        QTest::newRow("ih32, its mask first") << icnsElement("h8mk", planeOf(i48, 0)) + icnsElement("ih32", rgbRuns(i48)) << i48;
-        QTest::newRow("it32 with t8mk") << icnsElement("t8mk", planeOf(i128, 0)) + icnsElement("it32", QByteArray(4, '\0') + rgbRuns(i128))
-                                        << i128;
-        QTest::newRow("ic04 ARGB") << icnsElement("ic04", "ARGB" + runLengths(planeOf(i16, 0)) + rgbRuns(i16)) << i16;
-        // An empty element is no image: the 128 PNG is the only one.
-        QTest::newRow("an empty il32 is none") << icnsElement("il32", QByteArray()) + icnsElement("ic07", pngOf(128, Qt::red))
-                                               << solid(QSize(128, 128), Qt::red);
-    }
-
-    void icnsPixelElements()
-    {
-        QFETCH(QByteArray, elements);
-        QFETCH(QImage, shown);
-        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("pixels.icns", makeIcns(elements)));
-        QCOMPARE(photo.pixelSize, shown.size());
-        const QString difference = firstDifference(photo.picture, expectedBox(shown, velmora::FitIntoBox(shown.size())));
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    }
-
-    void icnsFailures_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("message");
-        const QByteArray jp2 = QByteArray("\0\0\0\x0CjP  \r\n\x87\n", 12) + QByteArray(40, '\x11');
-        QTest::newRow("JPEG 2000 file") << makeIcns(icnsElement("ic10", jp2)) << named(icon::kJpeg2000, {"ic10"});
-        QTest::newRow("JPEG 2000 codestream") << makeIcns(icnsElement("ic09", QByteArray("\xFF\x4F\xFF\x51\0\x2F", 6)))
-                                              << named(icon::kJpeg2000, {"ic09"});
-        QTest::newRow("neither PNG nor pixels") << makeIcns(icnsElement("ic07", QByteArray(64, 'x')))
-                                                << named(icon::kUnknownElement, {"ic07"});
-        // 16 x 16 planes of 256 bytes: two runs of 130 overrun the first.
-        QTest::newRow("a run past the plane") << makeIcns(icnsElement("is32", QByteArray("\xFF\x01\xFF\x02", 4)))
-                                              << named(icon::kRunsPastEnd, {"is32"});
-        QTest::newRow("a literal past the plane") << makeIcns(icnsElement("is32", QByteArray("\xFF\x01\x7F", 3) + QByteArray(128, '\x05')))
-                                                  << named(icon::kRunsPastEnd, {"is32"});
-        QTest::newRow("runs ending early") << makeIcns(icnsElement("is32", QByteArray("\xFF\x01\xFF\x02", 4).left(2)))
-                                           << named(icon::kElementEnds);
-        const QImage i16 = iconPicture(QSize(16, 16), 9, true);
-        QTest::newRow("a mask cut short") << makeIcns(icnsElement("is32", rgbRuns(i16)) + icnsElement("s8mk", QByteArray(100, '\0')))
-                                          << named(icon::kElementEnds);
-        QByteArray many;
-        for (int i = 0; i < 70000; ++i)
-            many += icnsElement("is32", QByteArray());
-        QTest::newRow("70000 elements") << makeIcns(many) << named(icon::kTooManyElements, {"65536"});
-        QTest::newRow("only empty elements") << makeIcns(icnsElement("is32", QByteArray()) + icnsElement("ic07", QByteArray()))
-                                             << named(icon::kNoImage);
-    }
-
-    void icnsFailures()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, message);
-        QString failure;
-        const QByteArray said = standardErrorOf([&] { failure = failureOf(m_dir.write("broken.icns", bytes)); });
-        QCOMPARE(failure, message);
-        QCOMPARE(said, QByteArray());
     }
 
     // A bitmap entry of 600 MB in a sparse file: its size, and the box of its (black) rows.
