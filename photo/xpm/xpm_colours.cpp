@@ -46,7 +46,7 @@ int hexDigit(char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// #rgb .. #rrrrggggbbbb: each channel's top 8 bits (one digit stands for itself twice).
+// #rgb .. #rrrrggggbbbb: each channel scaled to 8 bits, rounded (#F80 is #FF8800).
 std::optional<Rgba> hexColour(std::string_view digits)
 {
     if (digits.empty() || digits.size() % 3 != 0 || digits.size() > 12)
@@ -61,7 +61,8 @@ std::optional<Rgba> hexColour(std::string_view digits)
                 return std::nullopt;
             value = value << 4 | std::uint32_t(digit);
         }
-        colour[c] = std::uint8_t(each == 1 ? value * 17 : value >> (4 * (each - 2)));
+        const std::uint32_t top = (1u << (4 * each)) - 1;
+        colour[c] = std::uint8_t((value * 255 + top / 2) / top);
     }
     return colour;
 }

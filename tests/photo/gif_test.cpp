@@ -149,6 +149,19 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
+    // A GIF as ImageMagick writes it (its own LZW coder, 200 colours of noise): the box is the
+    // block means of what ImageMagick itself decodes from it.
+    void writtenByImageMagick()
+    {
+        const QString gif = m_dir.convert("noise.gif", {"-size", "456x300", "plasma:", "-attenuate", "0.5", "+noise", "Uniform",
+                                                          "-colors", "200"});
+        const QString decoded = m_dir.convert("noise.ppm", {gif});
+        const velmora::LoadedPhoto photo = LoadPhoto(gif);
+        QCOMPARE(photo.pixelSize, QSize(456, 300));
+        const QString difference = firstDifference(photo.picture, expectedBox(QImage(decoded), QSize(152, 100)));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
     void damagedFilesFail_data()
     {
         QTest::addColumn<QString>("name");

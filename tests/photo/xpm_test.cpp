@@ -88,7 +88,7 @@ const QList<XpmColour> kWritten = {
     {"c #F80", qRgb(0xFF, 0x88, 0x00)},
     {"c #12aB9c", qRgb(0x12, 0xAB, 0x9C)},
     {"c #123456789", qRgb(0x12, 0x45, 0x78)},
-    {"c #E5CF00D61A30", qRgb(0xE5, 0x00, 0x1A)},
+    {"c #E5CF00D61A30", qRgb(0xE5, 0x01, 0x1A)},
     {"c red", qRgb(255, 0, 0)},
     {"c Light Grey", qRgb(211, 211, 211)},
     {"m white c navy blue", qRgb(0, 0, 128)},
@@ -142,6 +142,18 @@ private slots:
                                              [](const XpmColour &c) { return qAlpha(c.rgba) == 0; });
         QCOMPARE(photo.picture.hasAlphaChannel(), transparent);
         const QString difference = firstDifference(photo.picture, expectedBox(fullPicture(picture), velmora::FitIntoBox(picture.size)));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // An XPM as ImageMagick writes it (16-bit hex colours, two characters a pixel): the box is
+    // the block means of what ImageMagick itself decodes from it.
+    void writtenByImageMagick()
+    {
+        const QString xpm = m_dir.convert("plasma.xpm", {"-size", "304x300", "plasma:", "-colors", "400"});
+        const QString decoded = m_dir.convert("plasma.ppm", {xpm});
+        const velmora::LoadedPhoto photo = LoadPhoto(xpm);
+        QCOMPARE(photo.pixelSize, QSize(304, 300));
+        const QString difference = firstDifference(photo.picture, expectedBox(QImage(decoded), QSize(152, 150)));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
