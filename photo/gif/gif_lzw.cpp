@@ -49,6 +49,8 @@ void LzwDecoder::write(int code, std::uint16_t *out) const
 
 void LzwDecoder::read(std::uint16_t *out, std::size_t count)
 {
+    ++m_row;
+    std::uint16_t *const start = out;
     const std::size_t pending = std::min<std::size_t>(count, std::size_t(m_pendingEnd - m_pendingAt));
     out = std::copy_n(m_pending.begin() + m_pendingAt, pending, out);
     m_pendingAt += int(pending);
@@ -71,13 +73,22 @@ void LzwDecoder::read(std::uint16_t *out, std::size_t count)
             m_suffix[made] = code < int(made) ? m_first[size_t(code)] : m_first[size_t(m_previous)];
             m_first[made] = m_first[size_t(m_previous)];
             m_length[made] = std::uint16_t(m_length[size_t(m_previous)] + 1);
+            // The previous string, just written here, and the first pixel written next.
+            m_stamp[made] = m_stamp[size_t(m_previous)] == m_row ? m_row : 0;
+            m_at[made] = m_at[size_t(m_previous)];
             if (m_next == 1 << m_width && m_width < 12)
                 ++m_width;
         }
         m_previous = code;
         const std::size_t length = m_length[size_t(code)];
         if (length <= count) {
-            write(code, out);
+            const auto at = std::uint32_t(out - start);
+            if (m_stamp[size_t(code)] == m_row && m_at[size_t(code)] + length <= at)
+                std::copy_n(start + m_at[size_t(code)], length, out);
+            else
+                write(code, out);
+            m_stamp[size_t(code)] = m_row;
+            m_at[size_t(code)] = at;
             out += length;
             count -= length;
         } else {

@@ -60,6 +60,11 @@ private:
     std::array<std::uint16_t, kCodes> m_suffix{};
     std::array<std::uint16_t, kCodes> m_first{};
     std::array<std::uint16_t, kCodes> m_length{};
+    // Where each code's string was last written in the caller's current row (valid when its
+    // stamp is the row's), so a string is copied from there rather than walked code by code.
+    std::array<std::uint32_t, kCodes> m_at{};
+    std::array<std::uint32_t, kCodes> m_stamp{};
+    std::uint32_t m_row = 0;
     // The end of the last string when it did not fit the caller's row.
     std::array<std::uint16_t, kCodes> m_pending{};
     int m_pendingAt = 0, m_pendingEnd = 0;

@@ -6,6 +6,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace velmora::photo::gif {
@@ -150,6 +151,16 @@ private:
     int m_y = 0;
 };
 
+// Indices through the palette, `channels` bytes a pixel (a fixed count, so each copy is a move).
+template <int channels>
+void toPixels(const std::vector<std::uint16_t> &indices, const std::vector<std::uint8_t> &colours, std::uint8_t *pixel)
+{
+    for (const std::uint16_t index : indices) {
+        std::memcpy(pixel, &colours[4 * std::size_t(index)], channels);
+        pixel += channels;
+    }
+}
+
 class GifReader final : public Reader {
 public:
     explicit GifReader(const SourceFile &file) : m_file(file) {}
@@ -177,9 +188,10 @@ public:
         RowOrder order(m_image.size.height(), m_image.interlaced);
         for (int n = 0; n < m_image.size.height(); ++n) {
             lzw.read(indices.data(), width);
-            std::uint8_t *pixel = row.data();
-            for (const std::uint16_t index : indices)
-                pixel = std::copy_n(&colours[4 * std::size_t(index)], channels, pixel);
+            if (alpha)
+                toPixels<4>(indices, colours, row.data());
+            else
+                toPixels<3>(indices, colours, row.data());
             sampler.addRow(std::uint32_t(order.next()), row.data());
             out.advance(n + 1, m_image.size.height());
         }
