@@ -243,6 +243,80 @@ def jpeg_sparse_files(folder):
     with open(os.path.join(folder, "jpeg-soi-then-4gib-of-zeros.jpg"), "wb") as out:
         out.write(b"\xff\xd8")
         out.truncate(4 << 30)
+def gif_lzw_one_colour(pixels, code_size=2):
+    """LZW codes for `pixels` pixels of colour 0, the longest string known at each step."""
+    clear, width, nxt, longest = 1 << code_size, code_size + 1, (1 << code_size) + 2, 1
+    codes, out, bits, held = {1: 0}, bytearray(), 0, 0
+
+    def put(code):
+        nonlocal bits, held
+        bits |= code << held
+        held += width
+        while held >= 8:
+            out.append(bits & 255)
+            bits >>= 8
+            held -= 8
+    put(clear)
+    while pixels > 0:
+        length = min(longest, pixels)
+        put(codes[length])
+        pixels -= length
+        if nxt < 4096:
+            codes.setdefault(length + 1, nxt)
+            longest = max(longest, length + 1)
+            nxt += 1
+            if nxt > (1 << width) and width < 12:
+                width += 1
+    put(clear + 1)
+    return bytes(out) + (bytes([bits & 255]) if held else b"")
+
+
+def gif_image(screen, size, lzw, code_size=2):
+    """A GIF of a 2-colour global table and one image of `size` with the given LZW bytes."""
+    head = b"GIF89a" + struct.pack("<HHBBB", screen[0], screen[1], 0x80, 0, 0) + b"\0\0\0\xff\xff\xff"
+    blocks = bytearray([code_size])
+    for at in range(0, len(lzw), 255):
+        blocks += bytes([len(lzw[at:at + 255])]) + lzw[at:at + 255]
+    return head + b"\x2c" + struct.pack("<HHHHB", 0, 0, size[0], size[1], 0) + bytes(blocks) + b"\0;"
+
+
+def icon_gif_xpm_classes(files):
+    """GIF, XPM and icon files that lie, loop or claim far more than they hold."""
+    files["gif-8180x8180-screen-and-frame.gif"] = gif_image((8180, 8180), (8180, 8180), gif_lzw_one_colour(8180 * 8180))
+    small = gif_lzw_one_colour(64)
+    files["gif-lzw-code-size-0.gif"] = gif_image((8, 8), (8, 8), small, code_size=0)
+    files["gif-lzw-code-size-12.gif"] = gif_image((8, 8), (8, 8), small, code_size=12)
+    files["gif-lzw-code-past-table.gif"] = gif_image((8, 8), (8, 8), b"\xcc\x01")
+    files["gif-lzw-ends-early-8000x8000.gif"] = gif_image((8000, 8000), (8000, 8000), gif_lzw_one_colour(8000 * 4000))
+    rows = b'"abab",\n"baba",\n"abab",\n"baba"\n};\n'
+    head = b'/* XPM */\nstatic char *x[] = {\n'
+    colours = b'"4 4 2 1",\n"a c #ff0000",\n"b c None",\n'
+    files["xpm-values-in-a-comment.xpm"] = head + b'/* "100000 100000 2 1", */\n' + colours + rows
+    files["xpm-after-a-3mib-comment.xpm"] = head + b"/*" + b" " * (3 << 20) + b"*/\n" + colours + rows
+    files["xpm-empty-rows.xpm"] = head + colours + b'"",\n""\n};\n'
+    files["icns-8-million-empty-is32.icns"] = b"icns" + struct.pack(">I", 8 + 8 * 8_000_000) + (b"is32" + struct.pack(">I", 8)) * 8_000_000
+    jp2 = b"\0\0\0\x0cjP  \r\n\x87\n" + b"\0" * 64
+    files["icns-jpeg2000-element.icns"] = b"icns" + struct.pack(">I", 16 + len(jp2)) + b"ic10" + struct.pack(">I", 8 + len(jp2)) + jp2
+
+
+def icon_gif_xpm_sparse(folder):
+    """Sparse giants: a head of a few bytes, then zeros the file system does not store."""
+    mib600 = 600 << 20
+    side = 14142  # 24 bits a pixel: 600 MB of colour rows
+    dib = struct.pack("<IiiHHIIiiII", 40, side, 2 * side, 1, 24, 0, 0, 0, 0, 0, 0)
+    for name, kind in (("ico-entry-claiming-600mb.ico", 1), ("cur-entry-claiming-600mb.cur", 2)):
+        directory = struct.pack("<HHHBBBBHHII", 0, kind, 1, 32, 32, 0, 0, 1, 24, mib600 + 40, 22)
+        sparse(os.path.join(folder, name), directory + dib, 22 + mib600 + 40 + (side + 31) // 32 * 4 * side)
+    element = b"it32" + struct.pack(">I", 8 + mib600)
+    sparse(os.path.join(folder, "icns-it32-claiming-600mb.icns"), b"icns" + struct.pack(">I", 16 + mib600) + element,
+           16 + mib600)
+    sparse(os.path.join(folder, "xpm-8gib-of-zeros.xpm"), b"", 8 << 30)
+
+
+def sparse(path, head, size):
+    with open(path, "wb") as out:
+        out.write(head)
+        out.truncate(size)
 
 
 def main(folder):
@@ -302,6 +376,8 @@ def main(folder):
     files["gif-65535x65535-screen-1x1-image.gif"] = gif((65535, 65535), (1, 1))
     tiff_classes(files)
     jpeg_classes(files)
+    icon_gif_xpm_classes(files)
+    icon_gif_xpm_sparse(folder)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

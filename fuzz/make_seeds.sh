@@ -94,5 +94,47 @@ convert rgb.png -resize 16x16! png32:i16.png; convert rgb.png -resize 32x32! png
 seed 7 icns icon.icns
 convert rgb.png -colors 32 picture.gif;                      seed 13 gif picture.gif
 convert rgb.png -colors 8 picture.xpm;                       seed 1 xpm picture.xpm
+# GIF interlaced, and with a transparent index; XPM with None and a comment holding a string;
+# icons of bitmap entries; ICNS elements of run lengths, masks and ARGB.
+convert rgb.png -colors 16 -interlace GIF interlaced.gif;    seed 13 gif-interlaced interlaced.gif
+convert rgb.png -transparent yellow -colors 16 transparent.gif; seed 13 gif-transparent transparent.gif
+convert rgb.png -transparent yellow alpha.xpm
+sed -i '2i /* a comment with "a string" in it */' alpha.xpm;  seed 1 xpm-none-comments alpha.xpm
+convert rgba.png -resize 32x32! -depth 8 bmp-entries.ico;     seed 6 ico-bitmap-alpha bmp-entries.ico
+convert gray.png -resize 16x16! -colors 16 -type Palette bmp-entry.cur; seed 8 cur-bitmap bmp-entry.cur
+python3 - <<'PY'
+import struct
+def runs(plane):
+    out, at = bytearray(), 0
+    while at < len(plane):
+        run = 1
+        while at + run < len(plane) and run < 130 and plane[at + run] == plane[at]:
+            run += 1
+        if run >= 3:
+            out += bytes([run + 125, plane[at]]); at += run; continue
+        n = 1
+        while at + n < len(plane) and n < 128 and not plane[at + n:at + n + 3] == bytes([plane[at + n]]) * 3:
+            n += 1
+        out += bytes([n - 1]) + plane[at:at + n]; at += n
+    return bytes(out)
+def planes(w):
+    r = bytes((x * 255 // w) for y in range(w) for x in range(w))
+    g = bytes((y * 255 // w) for y in range(w) for x in range(w))
+    b = bytes(((x // 4 + y // 4) % 2) * 255 for y in range(w) for x in range(w))
+    a = bytes(255 if (x - w // 2) ** 2 + (y - w // 2) ** 2 < (w // 2) ** 2 else 0 for y in range(w) for x in range(w))
+    return r, g, b, a
+def element(kind, data):
+    return kind + struct.pack(">I", 8 + len(data)) + data
+def icns(*elements):
+    body = b"".join(elements)
+    return b"icns" + struct.pack(">I", 8 + len(body)) + body
+r, g, b, a = planes(16)
+open("rle16.icns", "wb").write(icns(element(b"is32", runs(r) + runs(g) + runs(b)), element(b"s8mk", a)))
+r, g, b, a = planes(128)
+open("rle128.icns", "wb").write(icns(element(b"it32", b"\0" * 4 + runs(r) + runs(g) + runs(b)), element(b"t8mk", a)))
+r, g, b, a = planes(32)
+open("argb.icns", "wb").write(icns(element(b"ic05", b"ARGB" + runs(a) + runs(r) + runs(g) + runs(b))))
+PY
+seed 7 icns-is32-mask rle16.icns; seed 7 icns-it32-mask rle128.icns; seed 7 icns-argb argb.icns
 seed 14 no-extension-png rgb.png
 ls "$seeds" | wc -l

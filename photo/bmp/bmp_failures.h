@@ -13,5 +13,6 @@ inline constexpr FailureText kPaletteTooLarge{"BMP palette is too large"};
 inline constexpr FailureText kPaletteCut{"BMP palette is cut short"};
 inline constexpr FailureText kDataPastEnd{"BMP pixel data starts past the end of the file"};
 inline constexpr FailureText kCutShort{"BMP pixel data is cut short"};
+inline constexpr FailureText kMaskCut{"The transparency mask of an icon's bitmap is cut short"};
 
 } // namespace velmora::photo::bmp

@@ -42,6 +42,7 @@ struct RawHeaders {
     std::uint8_t bytes[14 + kLargest] = {};
     std::int64_t got = 0;
     std::uint32_t infoSize = 0;
+    std::int64_t base = 0; // the file offset that bytes[0] stands for
     const std::uint8_t *info() const { return bytes + 14; }
 };
 
@@ -54,6 +55,18 @@ RawHeaders readRaw(const SourceFile &file)
     raw.infoSize = Le32(raw.bytes + 14);
     if (!knownHeaderSize(raw.infoSize))
         Fail(kHeaderSize);
+    return raw;
+}
+
+// An icon entry's info header, placed where a file header would leave it.
+RawHeaders readRawDib(const SourceFile &file, std::int64_t offset, std::int64_t length)
+{
+    RawHeaders raw;
+    raw.base = offset - 14;
+    raw.got = 14 + file.readAt(offset, raw.bytes + 14, std::min<std::int64_t>(length, kLargest));
+    if (raw.got < 18)
+        Fail(kHeaderCut);
+    raw.infoSize = Le32(raw.bytes + 14);
     return raw;
 }
 
@@ -110,11 +123,11 @@ void readPalette(const SourceFile &file, const RawHeaders &raw, Header &header, 
     if (count > 256)
         Fail(kPaletteTooLarge);
     const std::int64_t entrySize = raw.infoSize == kCore ? 3 : 4;
-    std::int64_t offset = 14 + raw.infoSize;
+    std::int64_t offset = raw.base + 14 + raw.infoSize;
     if (raw.infoSize == kInfo)
         offset += header.compression == kBitfields ? 12 : header.compression == kAlphaBitfields ? 16 : 0;
     std::uint8_t entries[256 * 4];
-    if (file.readAt(offset, entries, count * entrySize) != count * entrySize)
+    if (offset + count * entrySize > header.dataEnd || file.readAt(offset, entries, count * entrySize) != count * entrySize)
         Fail(kPaletteCut);
     for (std::int64_t i = 0; i < count; ++i) {
         const std::uint8_t *entry = entries + i * entrySize;
@@ -128,12 +141,39 @@ Header ReadHeader(const SourceFile &file)
 {
     const RawHeaders raw = readRaw(file);
     Header header;
+    header.dataEnd = file.size();
     const std::uint32_t colours = readGeometry(raw, header);
     checkKind(raw, header);
     readMasks(raw, header);
     readPalette(file, raw, header, colours);
     if (header.dataOffset >= file.size())
         Fail(kDataPastEnd);
+    return header;
+}
+
+Header ReadDibHeader(const SourceFile &file, std::int64_t offset, std::int64_t length)
+{
+    const RawHeaders raw = readRawDib(file, offset, length);
+    Header header;
+    header.dataEnd = offset + std::min<std::int64_t>(length, file.size() - offset);
+    const std::uint32_t colours = readGeometry(raw, header);
+    // The colour rows and the mask below them, each of the icon's own height.
+    header.height = header.height < 0 ? -(-header.height / 2) : header.height / 2;
+    limits::CheckPictureSize(header.width, std::abs(header.height));
+    if (header.compression != kRgb && header.compression != kBitfields)
+        Fail(kUnsupported);
+    if (!knownHeaderSize(raw.infoSize))
+        Fail(kHeaderSize);
+    checkKind(raw, header);
+    readMasks(raw, header);
+    readPalette(file, raw, header, colours);
+    const std::int64_t entrySize = raw.infoSize == kCore ? 3 : 4;
+    const std::int64_t paletteBytes = header.bits > 8 ? 0 : (colours == 0 ? std::int64_t(1) << header.bits : colours) * entrySize;
+    const std::int64_t masks = raw.infoSize == kInfo && header.compression == kBitfields ? 12 : 0;
+    header.dataOffset = offset + raw.infoSize + masks + paletteBytes;
+    const std::int64_t stride = (header.width * header.bits + 31) / 32 * 4;
+    header.maskOffset = header.dataOffset + stride * header.height;
+    header.rgbaRows = true;
     return header;
 }
 

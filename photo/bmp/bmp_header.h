@@ -26,6 +26,9 @@ struct Header {
     std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha for 16 and 32 bits
     std::array<std::array<std::uint8_t, 3>, 256> palette{}; // RGB
     std::int64_t dataOffset = 0;
+    std::int64_t dataEnd = 0;     // where the bitmap's bytes end: the file's end, or an icon entry's
+    std::int64_t maskOffset = -1; // an icon entry's AND mask (1 bit a pixel, set: transparent); -1: none
+    bool rgbaRows = false;        // rows go to the box as RGBA (alpha from the channel, the mask, or opaque)
 
     bool hasAlpha() const { return masks[3] != 0; }
     bool runLengths() const { return compression == kRle8 || compression == kRle4; }
@@ -39,5 +42,10 @@ struct Header {
 // Reads and checks the headers, the masks and the palette. Raises EInvalidGraphic when the file
 // is not a bitmap, is of a kind not read here, or claims more than it holds.
 Header ReadHeader(const SourceFile &file);
+
+// The same for a bitmap as an icon or cursor entry holds it, in [offset, offset + length): the
+// info header first (no file header), a height that counts the AND mask too, then the palette,
+// the colour rows and the mask. Uncompressed and bit-field entries only.
+Header ReadDibHeader(const SourceFile &file, std::int64_t offset, std::int64_t length);
 
 } // namespace velmora::photo::bmp

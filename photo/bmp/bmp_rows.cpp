@@ -84,22 +84,44 @@ private:
 
 } // namespace
 
+namespace {
+
+// RGB pixels made RGBA: transparent where the AND mask's bit is set, opaque without a mask.
+void withMask(const std::uint8_t *rgb, const std::uint8_t *mask, std::int64_t width, std::uint8_t *rgba)
+{
+    for (std::int64_t x = 0; x < width; ++x, rgb += 3, rgba += 4) {
+        rgba[0] = rgb[0], rgba[1] = rgb[1], rgba[2] = rgb[2];
+        rgba[3] = mask && (mask[x / 8] >> (7 - x % 8) & 1) ? 0 : 255;
+    }
+}
+
+} // namespace
+
 void ReadRows(const SourceFile &file, const Header &header, BoxSampler &sampler, BoxStream &out)
 {
     const std::int64_t rowBytes = (header.width * header.bits + 7) / 8;
     const std::int64_t stride = (header.width * header.bits + 31) / 32 * 4;
-    if (header.dataOffset + stride * (header.height - 1) + rowBytes > file.size())
+    if (header.dataOffset + stride * (header.height - 1) + rowBytes > header.dataEnd)
         Fail(kCutShort);
+    const bool expand = header.rgbaRows && !header.hasAlpha();
+    const bool masked = expand && header.maskOffset >= 0;
+    const std::int64_t maskStride = (header.width + 31) / 32 * 4;
     const RowConverter convert(header);
     std::vector<std::uint8_t> raw(static_cast<size_t>(rowBytes));
-    std::vector<std::uint8_t> row(size_t(header.width) * (header.hasAlpha() ? 4 : 3));
+    std::vector<std::uint8_t> rgb(expand ? size_t(header.width) * 3 : 0);
+    std::vector<std::uint8_t> mask(masked ? size_t(maskStride) : 0);
+    std::vector<std::uint8_t> row(size_t(header.width) * (header.hasAlpha() || expand ? 4 : 3));
     for (std::int64_t fileRow = 0; fileRow < header.height; ++fileRow) {
         const std::uint32_t y = header.storedRow(fileRow);
         if (!sampler.wantsRow(y))
             continue;
         if (file.readAt(header.dataOffset + fileRow * stride, raw.data(), rowBytes) != rowBytes)
             Fail(kCutShort);
-        convert(raw.data(), row.data());
+        convert(raw.data(), expand ? rgb.data() : row.data());
+        if (masked && file.readAt(header.maskOffset + fileRow * maskStride, mask.data(), maskStride) != maskStride)
+            Fail(kMaskCut);
+        if (expand)
+            withMask(rgb.data(), masked ? mask.data() : nullptr, header.width, row.data());
         sampler.addRow(y, row.data());
         out.advance(fileRow + 1, header.height);
     }

@@ -141,6 +141,21 @@ void BoxSampler::addRun(std::uint64_t *sum, const std::uint8_t *pixel, std::uint
 {
     const size_t channels = size_t(m_channels);
     const size_t colours = channels - (m_alpha ? 1 : 0);
+    if (m_kind == Channels::Rgb || m_kind == Channels::Rgba) { // the common kinds, in registers
+        std::uint64_t r = 0, g = 0, b = 0, a = 0;
+        if (m_kind == Channels::Rgb) {
+            for (std::uint32_t i = 0; i < run; ++i, pixel += 3)
+                r += pixel[0], g += pixel[1], b += pixel[2];
+        } else {
+            for (std::uint32_t i = 0; i < run; ++i, pixel += 4) {
+                const std::uint64_t weight = pixel[3];
+                r += pixel[0] * weight, g += pixel[1] * weight, b += pixel[2] * weight, a += weight;
+            }
+            sum[3] += a;
+        }
+        sum[0] += r, sum[1] += g, sum[2] += b;
+        return;
+    }
     if (!m_alpha) {
         for (std::uint32_t i = 0; i < run; ++i, pixel += channels) {
             for (size_t c = 0; c < colours; ++c)

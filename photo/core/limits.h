@@ -46,11 +46,16 @@ inline constexpr std::int64_t kMaxJpegStrayBytes = std::int64_t(4) << 20;
 // hundred KiB), so a hostile one costs neither memory nor time.
 inline constexpr std::int64_t kMaxIccBytes = std::int64_t(4) << 20;
 
-// What is left of Qt's readers (XPM, GIF frames, icon entries) decodes small pictures whole;
-// nothing they are handed may cost more than this.
+// Qt's image readers decode no photo; should any image reach one, it may cost no more than this.
 inline constexpr int kMaxQtAllocationMiB = 256;
-// The head of an XPM file searched for its values line.
-inline constexpr std::int64_t kXpmHeadBytes = 64 * 1024;
+// Comments, blanks and C text between two strings of an XPM file, at most: gigabytes of nothing
+// (a sparse file) fail at once instead of being read through.
+inline constexpr std::int64_t kMaxXpmSkipped = std::int64_t(4) << 20;
+// Colours an XPM file may list (a photo saved as XPM lists tens of thousands).
+inline constexpr std::int64_t kMaxXpmColours = std::int64_t(1) << 20;
+
+// Elements of an ICNS file looked at, at most (a real one has a few dozen).
+inline constexpr std::int64_t kMaxIcnsElements = 65536;
 
 // Numbers in a PNM header past this read as this: far beyond any picture, within 64 bits. A
 // number of more digits than kMaxPnmDigits is no number a picture has.

@@ -90,7 +90,7 @@ public:
     // How the file says its colours are meant (an embedded profile, PNG's gAMA/cHRM/sRGB): the
     // box picture is converted to sRGB from it. Before or after sampler(), once.
     void setColour(ColourTags tags) { m_colour = std::move(tags); }
-    // For a reader that makes the fitted picture itself (the JPEG DC walk, a Qt-decoded entry).
+    // For a reader that makes the fitted picture itself (the JPEG DC walk).
     void setPicture(QImage fitted);
 
     // `done` of `total` units read (rows, scans or bytes). Reports progress now and then, and

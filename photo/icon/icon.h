@@ -1,7 +1,7 @@
 // Icon files: Windows icons and cursors (a directory of entries) and Apple icons (a chain of
 // elements). The size rule picks one entry, the one whose width is nearest the system's icon size
 // (32), the first of equals; only that entry is read. A PNG entry streams through the PNG reader
-// over the entry's bytes alone; the others are decoded whole by Qt as a one-entry file.
+// over the entry's bytes alone; a bitmap entry through the BMP reader, ICNS RGB ones here.
 #pragma once
 
 #include "core/byte_reader.h"

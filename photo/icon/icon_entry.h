@@ -1,13 +1,11 @@
-// What the icon readers share: an entry of a directory or element chain, the choice among them,
-// and the reader of the chosen entry.
+// What the icon readers share: an entry of a directory or element chain, and the choice among
+// them, made as the entries go by so that no list of them is kept.
 #pragma once
 
 #include "core/reader.h"
 
-#include <QByteArray>
-
-#include <memory>
-#include <vector>
+#include <cstdint>
+#include <optional>
 
 namespace velmora::photo::icon {
 
@@ -16,20 +14,21 @@ struct Entry {
     int width = 0;
     std::int64_t offset = 0;
     std::int64_t size = 0;
-    QByteArray directoryEntry; // an ICO entry as stored, or an ICNS element's type
+    std::uint32_t type = 0; // an ICNS element's four letters; 0 in a directory
 };
 
-// The entry whose claimed width is nearest the icon size, the first of equals; refused when
-// there is none or its bytes lie past the end of the file.
+// The entry whose claimed width is nearest the icon size, the first of equals.
 //   widths 256 (stored 0), 64, 16 -> the 64
-const Entry &ChosenEntry(const std::vector<Entry> &entries, const SourceFile &file);
+class EntryChoice {
+public:
+    void offer(const Entry &entry);
+    // The entry chosen; refused when none was offered or its bytes lie past the end of the file.
+    const Entry &chosen(const SourceFile &file) const;
+
+private:
+    std::optional<Entry> m_best;
+};
 
 bool IsPngEntry(const SourceFile &file, const Entry &entry);
-
-// The entry's bytes, read whole (an entry of a size the file bears out).
-QByteArray BytesOf(const SourceFile &file, const Entry &entry);
-
-// A reader for a picture Qt decodes from memory: `single`, a one-entry file of `format`.
-std::unique_ptr<Reader> DecodedByQt(QByteArray single, const char *format);
 
 } // namespace velmora::photo::icon

@@ -1,5 +1,6 @@
-// X pixmaps: the values line checked against the file's size before Qt's reader decodes the
-// picture whole and it is shrunk to the box.
+// X pixmaps (XPM3, the C source form): the values line, the colour lines, then the pixel rows,
+// each a quoted string, streamed into the box a row at a time (xpm_text.h reads the strings,
+// xpm_colours.h the colours). Rows missing or short fail the load.
 #pragma once
 
 #include "core/byte_reader.h"

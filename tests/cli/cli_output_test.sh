@@ -91,10 +91,10 @@ if [[ $got == "1 velmora-cli: write error: Broken pipe" ]]; then echo "ok   a cl
 else failures=$((failures + 1)); printf 'FAIL closed pipe: %q\n' "$got"; fi
 
 # Qt's and the readers' own lines never reach standard error while a photo loads, even when
-# the user asks Qt for every line it has (its plugin search, the XPM reader's warnings).
+# the user asks Qt for every line it has (its plugin search), and a damaged XPM is one line.
 printf '/* XPM */\nstatic char *x[] = {\n"4 4 2 1",\n"a c #ffffff",\n"b c #000000",\n"abab",\n"ab"\n};\n' > damaged.xpm
 QT_LOGGING_RULES='*=true' expect "a damaged XPM is one message, nothing of Qt's" C.UTF-8 1 \
     "photo.png${nl}Размер печатаемого снимка: 17 см x 13 см${nl}Точнее: 17.3397333333333 см x 13.0048 см${nl}Размер снимка при dpi 600 составит: 8 см x 6 см${nl}  Мегапиксели: 3.145728" \
-    "velmora-cli: damaged.xpm: Unable to read image data" -- --dpi 300 damaged.xpm photo.png
+    "velmora-cli: damaged.xpm: Damaged XPM file: pixel row 2 is shorter than the picture is wide" -- --dpi 300 damaged.xpm photo.png
 
 summary

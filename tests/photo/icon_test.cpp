@@ -1,10 +1,13 @@
 // The icon reader: the entry nearest 32 pixels wide is chosen from the directory, and only it is
-// decoded. Icon files are put together here from PNG and bitmap images Qt writes.
+// decoded. Icon files are put together in icon_fixtures.h from PNG images Qt writes and bitmaps.
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "box_expectation.h"
+#include "bmp/bmp_failures.h"
 #include "core/failure.h"
 #include "icon/icon_failures.h"
 #include "png/png_failures.h"
+#include "icon_fixtures.h"
 
 #include <QTest>
 
@@ -13,44 +16,7 @@
 
 using velmora::LoadPhoto;
 using namespace photo_test;
-
-namespace {
-
-QByteArray pngOf(int side, QColor colour) { return encoded(solid(QSize(side, side), colour), "png"); }
-
-struct IconImage {
-    int claimedWidth; // as the directory says; 256 is written as 0
-    QByteArray bytes;
-    qint64 offset = -1; // where the directory says it is; -1: where it is put
-    qint64 size = -1;   // what the directory says its size is; -1: its bytes' size
-};
-
-// An ICO (type 1) or CUR (type 2) file of the given images, in that order.
-QByteArray makeIco(const std::vector<IconImage> &images, char type = 1)
-{
-    QByteArray directory = QByteArray("\0\0", 2) + type + '\0' + char(images.size() & 0xFF) + char(images.size() >> 8);
-    QByteArray data;
-    const qint64 start = 6 + 16 * qint64(images.size());
-    for (const IconImage &image : images) {
-        directory += char(image.claimedWidth & 0xFF) + QByteArray(1, char(image.claimedWidth & 0xFF));
-        directory += QByteArray("\0\0\x01\0\x20\0", 6) + le32(quint32(image.size >= 0 ? image.size : image.bytes.size()));
-        directory += le32(quint32(image.offset >= 0 ? image.offset : start + data.size()));
-        data += image.bytes;
-    }
-    return directory + data;
-}
-
-QByteArray icnsElement(const char *type, const QByteArray &payload)
-{
-    return QByteArray(type) + be32(quint32(8 + payload.size())) + payload;
-}
-
-QByteArray makeIcns(const QByteArray &elements)
-{
-    return "icns" + be32(quint32(8 + elements.size())) + elements;
-}
-
-} // namespace
+using namespace icon_fixture;
 
 class IconTest : public QObject {
     Q_OBJECT
@@ -166,6 +132,87 @@ private slots:
         QImage image(64, 64, QImage::Format_ARGB32);
         image.fill(Qt::yellow);
         QCOMPARE(LoadPhoto(m_dir.write("qt.icns", encoded(image, "icns"))).pixelSize, QSize(64, 64));
+    }
+    // Bitmap entries of every depth, every pixel against the picture: the AND mask makes pixels
+    // clear, a 32-bit entry's alpha channel does unless it is 0 everywhere.
+    void bitmapEntriesAreTheirPictures_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QImage>("shown");
+        const QImage two = iconPicture(QSize(19, 13), 2, false), sixteen = iconPicture(QSize(32, 32), 15, true);
+        const QImage many = iconPicture(QSize(48, 40), 200, true);
+        QTest::newRow("1 bit") << "ico" << two << dibOf(two, 1) << two;
+        QTest::newRow("4 bits with mask, a cursor") << "cur" << sixteen << dibOf(sixteen, 4) << sixteen;
+        QTest::newRow("8 bits with mask") << "ico" << many << dibOf(many, 8) << many;
+        QTest::newRow("24 bits with mask") << "ico" << many << dibOf(many, 24) << many;
+        QTest::newRow("24 bits, no mask stored") << "ico" << many << dibOf(many, 24, true, false).append(QByteArray(4, '\0'))
+                                                 << QImage();
+        QImage translucent = many;
+        translucent.setPixel(3, 4, qRgba(200, 100, 50, 128));
+        QTest::newRow("32 bits, the alpha channel") << "ico" << translucent << dibOf(translucent, 32) << translucent;
+        QTest::newRow("32 bits, alpha 0: the mask") << "ico" << many << dibOf(many, 32, false) << many;
+        QTest::newRow("32 bits, alpha 0, no mask: opaque") << "cur" << many << dibOf(many, 32, false, false) << opaque(many);
+        const QImage large = iconPicture(QSize(304, 300), 50, true);
+        QTest::newRow("24 bits, shrunk") << "ico" << large << dibOf(large, 24) << large;
+    }
+
+    void bitmapEntriesAreTheirPictures()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QImage, picture);
+        QFETCH(QByteArray, entry);
+        QFETCH(QImage, shown);
+        const QByteArray file = makeIco({{256, pngOf(256, Qt::red)}, {picture.width(), entry}}, extension == "cur" ? 2 : 1);
+        if (shown.isNull()) { // the mask that the header promises is missing
+            QCOMPARE(failureOf(m_dir.write("entry." + extension, file)), named(bmp::kMaskCut));
+            return;
+        }
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("entry." + extension, file));
+        QCOMPARE(photo.pixelSize, picture.size());
+        const QString difference = firstDifference(photo.picture, expectedBox(shown, velmora::FitIntoBox(picture.size())));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A bitmap entry of 600 MB in a sparse file: its size, and the box of its (black) rows.
+    void hugeBitmapEntry()
+    {
+        const int side = 14142;
+        const QByteArray dib = le32(40) + le32(side) + le32(2 * side) + le16(1) + le16(24) + QByteArray(24, '\0');
+        const qint64 entry = 40 + qint64((3 * side + 3) / 4 * 4) * side + qint64((side + 31) / 32 * 4) * side;
+        const QByteArray directory = QByteArray("\0\0\x01\0\x01\0\x20\x20\0\0\x01\0\x18\0", 14) + le32(quint32(entry)) + le32(22);
+        QFile file(m_dir.write("huge.ico", directory + dib));
+        QVERIFY(file.resize(22 + entry));
+        QCOMPARE(failureOf(file.fileName()), QString());
+        const velmora::LoadedPhoto photo = LoadPhoto(file.fileName());
+        QCOMPARE(photo.pixelSize, QSize(side, side));
+        QCOMPARE(photo.picture.size(), QSize(150, 150));
+        QCOMPARE(photo.picture.pixel(149, 149), qRgb(0, 0, 0));
+    }
+
+    void bitmapEntryFailures_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("message");
+        const QImage picture = iconPicture(QSize(32, 32), 16, true);
+        const QByteArray dib = dibOf(picture, 8);
+        QTest::newRow("colour rows cut short") << dib.left(40 + 16 * 4 + 500) << named(bmp::kCutShort);
+        QTest::newRow("mask cut short") << dib.left(dib.size() - 10) << named(bmp::kMaskCut);
+        QByteArray rle = dib;
+        rle[16] = 1; // BI_RLE8: not in an icon
+        QTest::newRow("run lengths") << rle << named(bmp::kUnsupported);
+        QByteArray core = dib;
+        core[0] = 12;
+        QTest::newRow("a header size of no bitmap") << core.replace(0, 1, QByteArray(1, '\x22')) << named(bmp::kHeaderSize);
+        QTest::newRow("a header cut short") << dib.left(10) << named(bmp::kHeaderCut);
+    }
+
+    void bitmapEntryFailures()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, message);
+        QCOMPARE(failureOf(m_dir.write("broken.ico", makeIco({{32, entry}}))), message);
     }
 };
 

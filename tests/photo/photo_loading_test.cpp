@@ -130,7 +130,7 @@ private slots:
             QCOMPARE(failure, message);
     }
 
-    // XPM stays on Qt's reader, but its values line is checked first: its pixels are characters
+    // An XPM's values line is checked before anything is sized from it: its pixels are characters
     // of the file, so it cannot claim more of them than the file holds.
     void xpmClaimsAreChecked_data()
     {

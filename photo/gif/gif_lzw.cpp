@@ -1,0 +1,104 @@
+#include "gif/gif_lzw.h"
+
+#include "gif/gif_failures.h"
+
+#include <algorithm>
+
+namespace velmora::photo::gif {
+
+LzwDecoder::LzwDecoder(SubBlocks data, int minCodeSize)
+    : m_data(data), m_minCodeSize(minCodeSize), m_clear(1 << minCodeSize)
+{
+    for (int root = 0; root < m_clear; ++root) {
+        m_suffix[size_t(root)] = m_first[size_t(root)] = std::uint16_t(root);
+        m_length[size_t(root)] = 1;
+    }
+    reset();
+}
+
+void LzwDecoder::reset()
+{
+    m_width = m_minCodeSize + 1;
+    m_next = m_clear + 2;
+    m_previous = -1;
+}
+
+// The next code, or -1 when the sub-blocks end first.
+int LzwDecoder::nextCode()
+{
+    while (m_held < m_width) {
+        const int byte = m_data.next();
+        if (byte < 0)
+            return -1;
+        m_bits |= std::uint32_t(byte) << m_held;
+        m_held += 8;
+    }
+    const int code = int(m_bits & ((1u << m_width) - 1));
+    m_bits >>= m_width;
+    m_held -= m_width;
+    return code;
+}
+
+void LzwDecoder::write(int code, std::uint16_t *out) const
+{
+    for (int at = m_length[size_t(code)] - 1; at >= 0; --at) {
+        out[at] = m_suffix[size_t(code)];
+        code = m_prefix[size_t(code)];
+    }
+}
+
+void LzwDecoder::read(std::uint16_t *out, std::size_t count)
+{
+    ++m_row;
+    std::uint16_t *const start = out;
+    const std::size_t pending = std::min<std::size_t>(count, std::size_t(m_pendingEnd - m_pendingAt));
+    out = std::copy_n(m_pending.begin() + m_pendingAt, pending, out);
+    m_pendingAt += int(pending);
+    count -= pending;
+    while (count > 0) {
+        const int code = nextCode();
+        if (code < 0 || code == m_clear + 1) // the data or its end code, before the last pixel
+            Fail(kDataEnds);
+        if (code == m_clear) {
+            reset();
+            continue;
+        }
+        // A root needs no table; any other code is one already made, or the one made now
+        // (the previous string and its own first pixel).
+        if (m_previous < 0 ? code > m_clear : code > m_next || (code == m_next && m_next == kCodes))
+            Fail(kBadCode);
+        if (m_previous >= 0 && m_next < kCodes) {
+            const auto made = size_t(m_next++);
+            m_prefix[made] = std::uint16_t(m_previous);
+            m_suffix[made] = code < int(made) ? m_first[size_t(code)] : m_first[size_t(m_previous)];
+            m_first[made] = m_first[size_t(m_previous)];
+            m_length[made] = std::uint16_t(m_length[size_t(m_previous)] + 1);
+            // The previous string, just written here, and the first pixel written next.
+            m_stamp[made] = m_stamp[size_t(m_previous)] == m_row ? m_row : 0;
+            m_at[made] = m_at[size_t(m_previous)];
+            if (m_next == 1 << m_width && m_width < 12)
+                ++m_width;
+        }
+        m_previous = code;
+        const std::size_t length = m_length[size_t(code)];
+        if (length <= count) {
+            const auto at = std::uint32_t(out - start);
+            if (m_stamp[size_t(code)] == m_row && m_at[size_t(code)] + length <= at)
+                std::copy_n(start + m_at[size_t(code)], length, out);
+            else
+                write(code, out);
+            m_stamp[size_t(code)] = m_row;
+            m_at[size_t(code)] = at;
+            out += length;
+            count -= length;
+        } else {
+            write(code, m_pending.data());
+            out = std::copy_n(m_pending.begin(), count, out);
+            m_pendingAt = int(count);
+            m_pendingEnd = int(length);
+            count = 0;
+        }
+    }
+}
+
+} // namespace velmora::photo::gif
