@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 
 #include <unistd.h>
 
@@ -21,8 +20,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication application(*argc, *argv);
     velmora::SetUpPhotoReaders();
-    // Qt's XPM reader warns on every damaged line; its logging category is enough to hide them here.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     g_dir = QDir::tempPath() + "/velmora-fuzz-" + QString::number(getpid());
     QDir().mkpath(g_dir);
     return 0;

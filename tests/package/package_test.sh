@@ -68,9 +68,10 @@ needed=$(readelf -d "$root/usr/bin/velmora")
 readelf -d "$module" | grep -q 'libtiff'; check "the photo module links libtiff" $?
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in qt6-image-formats-plugins fonts-liberation libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libtiff6; do
+for package in fonts-liberation libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libtiff6 liblcms2-2; do
     grep -qE "(^|, )$package( |,|$)" <<<"$depends"; check "depends on $package" $? "$depends"
 done
+! grep -q 'qt6-image-formats-plugins' <<<"$depends"; check "no Qt image plugins needed" $? "$depends"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]]; check "version $version" $?
 
 nl=$'\n'
