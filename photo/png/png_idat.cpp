@@ -71,7 +71,8 @@ std::size_t IdatStream::inflate(std::uint8_t *out, std::size_t size, Need need)
 {
     std::size_t done = 0;
     while (done < size && !m_streamEnded) {
-        if (m_pending.empty() && !nextInput(need) && !m_chunksEnded)
+        // An inflater that filled the last output may hold more: it is asked before it is fed.
+        if (m_pending.empty() && m_wantsInput && !nextInput(need) && !m_chunksEnded)
             break; // lenient, and the file ends
         if (m_headerBytes < 2) {
             if (m_chunksEnded)
@@ -80,6 +81,7 @@ std::size_t IdatStream::inflate(std::uint8_t *out, std::size_t size, Need need)
         }
         const Inflater::Result r = m_inflater->inflate(m_pending.data(), m_pending.size(), out + done, size - done);
         m_pending = m_pending.subspan(r.consumed);
+        m_wantsInput = r.produced < size - done;
         done += r.produced;
         if (r.status == Inflater::Status::Damaged) {
             if (need == Need::Strict)

@@ -43,6 +43,7 @@ private:
     std::span<const std::uint8_t> m_pending; // read, not yet taken by the inflater
     bool m_chunksEnded = false;
     bool m_streamEnded = false;
+    bool m_wantsInput = true;
     std::uint8_t m_header[2] = {};
     int m_headerBytes = 0;
 };

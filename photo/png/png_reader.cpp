@@ -41,7 +41,7 @@ public:
     void start(std::uint32_t width)
     {
         m_rowBytes = std::size_t(m_header.rowBytes(width));
-        std::fill(m_above.begin(), m_above.end(), std::uint8_t(0));
+        std::fill(m_row.begin(), m_row.end(), std::uint8_t(0)); // the row above the next, once swapped
     }
     // The next row's samples; `y` names the row in a failure.
     const std::uint8_t *next(std::uint32_t y)
