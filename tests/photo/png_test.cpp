@@ -8,11 +8,60 @@
 #include "core/colour.h"
 #include "png/png_inflate.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <cmath>
 
 using velmora::LoadPhoto;
 using namespace photo_test;
 using namespace png_fixtures;
+
+namespace {
+
+const QString kProfiles = QStringLiteral("/usr/share/color/icc/ghostscript/");
+const QColor kColour(40, 120, 200);
+
+QByteArray profileChunk(const QByteArray &profile) { return pngChunk("iCCP", QByteArray("ICC profile\0\0", 13) + zlibOf(profile)); }
+
+QByteArray profileOf(const QString &name)
+{
+    QFile file(kProfiles + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no colour profile %s (Debian's libgs-common)", qPrintable(name));
+    return file.readAll();
+}
+
+// ImageMagick's sRGB for kColour in the colours of the profile `from`.
+QColor managedByImageMagick(const QString &from)
+{
+    const QByteArray rgb = runTool("convert", {"-size", "1x1", "xc:" + kColour.name(), "-profile", kProfiles + from,
+                                               "-profile", kProfiles + "srgb.icc", "-depth", "8", "rgb:-"});
+    if (rgb.size() != 3)
+        qFatal("convert gave %d bytes", int(rgb.size()));
+    return QColor(quint8(rgb[0]), quint8(rgb[1]), quint8(rgb[2]));
+}
+
+// kColour's samples taken as linear light (gAMA 1.0), in sRGB.
+QColor linearInSrgb()
+{
+    const auto encode = [](int value) {
+        const double v = value / 255.0;
+        return int(std::lround(255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055)));
+    };
+    return QColor(encode(kColour.red()), encode(kColour.green()), encode(kColour.blue()));
+}
+
+// A 300 x 200 picture of kColour, after `chunks`.
+QByteArray solidPng(const QList<QByteArray> &chunks)
+{
+    QByteArray row(1, '\0');
+    for (int x = 0; x < 300; ++x)
+        row += char(kColour.red()), row += char(kColour.green()), row += char(kColour.blue());
+    return pngFile(ihdr(300, 200, 8, 2), chunks + QList<QByteArray>{pngChunk("IDAT", zlibOf(row.repeated(200)))});
+}
+
+} // namespace
 
 class PngTest : public QObject {
     Q_OBJECT
@@ -137,6 +186,39 @@ private slots:
                     QFAIL(qPrintable(QString("(%1, %2): %3").arg(x).arg(y).arg(qGray(photo.picture.pixel(x, y)))));
             }
         }
+    }
+
+    // The file's colours made sRGB: its profile, else gAMA (with cHRM); sRGB means as stored.
+    void colourIsMadeSrgb_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QColor>("expected");
+        QTest::addColumn<int>("tolerance");
+        const QByteArray adobe = profileChunk(profileOf("a98.icc"));
+        const QByteArray linear = pngChunk("gAMA", be32(100000));
+        QByteArray srgbPrimaries; // white, red, green, blue: x and y times 100000
+        for (quint32 v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u})
+            srgbPrimaries += be32(v);
+        QTest::newRow("iCCP Adobe RGB") << solidPng({adobe}) << managedByImageMagick("a98.icc") << 3;
+        QTest::newRow("iCCP ProPhoto") << solidPng({profileChunk(profileOf("rommrgb.icc"))}) << managedByImageMagick("rommrgb.icc") << 3;
+        QTest::newRow("iCCP before gAMA") << solidPng({adobe, linear}) << managedByImageMagick("a98.icc") << 3;
+        QTest::newRow("gAMA 1.0") << solidPng({linear}) << linearInSrgb() << 2;
+        QTest::newRow("gAMA 1.0, cHRM sRGB") << solidPng({linear, pngChunk("cHRM", srgbPrimaries)}) << linearInSrgb() << 2;
+        QTest::newRow("sRGB over gAMA") << solidPng({pngChunk("sRGB", QByteArray(1, '\0')), linear}) << kColour << 0;
+        // A profile that inflates past any real one's size is no profile: the colours stay.
+        QTest::newRow("iCCP bomb") << solidPng({profileChunk(QByteArray(8 << 20, 'x'))}) << kColour << 0;
+        QTest::newRow("iCCP damaged") << solidPng({profileChunk(profileOf("a98.icc").left(300))}) << kColour << 0;
+    }
+
+    void colourIsMadeSrgb()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QColor, expected);
+        QFETCH(int, tolerance);
+        const QImage box = LoadPhoto(m_dir.write("colour.png", bytes)).picture;
+        QCOMPARE(box.size(), QSize(152, 101));
+        const QString wrong = mismatchAt(box, solid(box.size(), expected), {QPoint(0, 0), QPoint(75, 50), QPoint(151, 100)}, tolerance);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // A scan of thin black lines on white, 1-bit: every row has the same share of black.
