@@ -35,7 +35,8 @@ inline int sampleAt(const Kind &kind, int x, int y, int channel, QSize size)
     const double ramps[] = {double(x) / size.width(), double(y) / size.height(),
                             double(x + y) / (size.width() + size.height()), 1.0 - 0.5 * double(y) / size.height()};
     const int which = kind.colourType == 4 && channel == 1 ? 3 : channel;
-    const int noise = (x * 7 + y * 13 + channel * 5) % 3 - 1;
+    // Noise of a few levels, so that neighbours often tie in the Paeth predictor.
+    const int noise = int((quint32(x) * 73856093u ^ quint32(y) * 19349663u ^ quint32(channel) * 83492791u) >> 7) % 9 - 4;
     return std::clamp(int(std::lround(ramps[which] * top)) + (kind.depth >= 8 ? noise : 0), 0, top);
 }
 
@@ -118,9 +119,13 @@ inline QByteArray pngFile(const QByteArray &header, const QList<QByteArray> &chu
     return png + pngChunk("IEND", {});
 }
 
-// The PLTE and tRNS chunks a kind needs.
-inline QList<QByteArray> paletteAndTransparency(const Kind &kind)
+// The PLTE and tRNS chunks a kind needs: a gray or RGB tRNS names the colour a third of the
+// way into the picture, so that some pixels take it.
+inline QList<QByteArray> paletteAndTransparency(const Kind &kind, QSize size)
 {
+    QByteArray key;
+    for (int c = 0; c < samplesOf(kind.colourType); ++c)
+        key += be32(quint32(sampleAt(kind, size.width() / 3, size.height() / 3, c, size))).right(2);
     QList<QByteArray> chunks;
     if (kind.colourType == 3) {
         QByteArray palette;
@@ -131,10 +136,8 @@ inline QList<QByteArray> paletteAndTransparency(const Kind &kind)
     }
     if (kind.transparency && kind.colourType == 3)
         chunks << pngChunk("tRNS", QByteArray("\x00\x40\x80", 3)); // the first three entries see-through
-    if (kind.transparency && kind.colourType == 0)
-        chunks << pngChunk("tRNS", be32(kind.depth == 16 ? 0x00000100u : 0x0u).right(2)); // one dark value
-    if (kind.transparency && kind.colourType == 2)
-        chunks << pngChunk("tRNS", QByteArray(6, '\0'));
+    if (kind.transparency && (kind.colourType == 0 || kind.colourType == 2))
+        chunks << pngChunk("tRNS", key);
     return chunks;
 }
 
@@ -142,7 +145,7 @@ inline QList<QByteArray> paletteAndTransparency(const Kind &kind)
 inline QByteArray makePng(const Kind &kind, QSize size, bool interlaced, const QList<QByteArray> &before = {},
                           int idatBytes = 1 << 30)
 {
-    QList<QByteArray> chunks = before + paletteAndTransparency(kind);
+    QList<QByteArray> chunks = before + paletteAndTransparency(kind, size);
     const QByteArray data = zlibOf(filteredRows(kind, size, interlaced));
     for (qsizetype at = 0; at < data.size(); at += idatBytes)
         chunks << pngChunk("IDAT", data.mid(at, idatBytes));
