@@ -44,7 +44,7 @@ std::vector<std::uint8_t> inflatedProfile(const std::vector<std::uint8_t> &d)
     const auto at = std::size_t(name - d.begin()) + 2; // the name's NUL, the compression method
     if (name == d.end() || at + 2 > d.size() || d[at - 1] != 0 || !ReadZlibHeader(d[at], d[at + 1]))
         return {};
-    std::vector<std::uint8_t> profile(std::size_t(limits::kMaxIccBytes));
+    std::vector<std::uint8_t> profile(static_cast<std::size_t>(limits::kMaxIccBytes));
     const Inflater::Result r =
         MakeInflater()->inflate(d.data() + at + 2, d.size() - at - 2, profile.data(), profile.size());
     if (r.status != Inflater::Status::StreamEnd) // damaged, cut short, or a bomb: no profile
