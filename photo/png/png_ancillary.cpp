@@ -5,6 +5,8 @@
 #include "png/png_chunks.h"
 #include "png/png_inflate.h"
 
+#include <cmath>
+
 namespace velmora::photo::png {
 
 namespace {
@@ -83,7 +85,31 @@ std::uint32_t mostBytesOf(const ChunkHead &chunk)
     return 0; // not wanted: skipped
 }
 
+// Whether gAMA and cHRM describe sRGB as writers commonly tag it: gamma 1/2.2, and sRGB's white
+// and primaries if any are given.
+bool taggedAsSrgb(const ColourTags &tags)
+{
+    static constexpr std::array<double, 8> kSrgb{0.3127, 0.329, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    if (std::abs(tags.gamma - 1 / 2.2) > 0.0005)
+        return false;
+    if (!tags.chromaticities)
+        return true;
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (std::abs((*tags.chromaticities)[i] - kSrgb[i]) > 0.001)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void SettleColour(ColourTags &tags)
+{
+    // The encoder's 2.2 stands for sRGB's curve here, as every common reader takes it: converting
+    // by the letter would darken the shadows of most PNGs in the world by a few levels.
+    if (tags.icc.empty() && taggedAsSrgb(tags))
+        tags.srgb = true;
+}
 
 void ReadAncillary(ByteReader &in, const ChunkHead &chunk, Header &header)
 {

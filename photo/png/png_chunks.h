@@ -60,4 +60,7 @@ ChunkHead ReadChunkHead(ByteReader &in);
 // one of these too long to be real, is skipped. `in` is at the chunk's data; left after its CRC.
 void ReadAncillary(ByteReader &in, const ChunkHead &chunk, Header &header);
 
+// After the walk: gAMA 1/2.2 (with sRGB's cHRM, or none) is taken as sRGB.
+void SettleColour(ColourTags &tags);
+
 } // namespace velmora::photo::png

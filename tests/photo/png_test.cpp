@@ -157,6 +157,37 @@ private slots:
         QVERIFY2(difference <= tolerance, qPrintable(QString("differs by %1").arg(difference)));
     }
 
+    // Files as libpng writes them (through ImageMagick): its adaptive filters, 8 KiB IDAT chunks.
+    void filesOfAnotherWriterAgree_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("tolerance");
+        const QStringList plasma{"-seed", "7", "-size", "900x700", "plasma:fractal"};
+        QTest::newRow("RGB 8") << plasma + QStringList{"png24:%1"} << 0;
+        QTest::newRow("RGB 16") << plasma + QStringList{"-depth", "16", "png48:%1"} << 2;
+        QTest::newRow("RGBA 8, Adam7") << plasma + QStringList{"-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel",
+                                                               "-interlace", "PNG", "png32:%1"} << 0;
+        QTest::newRow("gray 16") << plasma + QStringList{"-colorspace", "Gray", "png:%1"} << 2; // ImageMagick keeps 16 bits
+        QTest::newRow("palette 8, Adam7") << plasma + QStringList{"-colors", "200", "-interlace", "PNG", "png8:%1"} << 0;
+    }
+
+    void filesOfAnotherWriterAgree()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, tolerance);
+        const QString path = m_dir.filePath("written.png");
+        arguments.last() = arguments.last().arg(path);
+        runTool("convert", arguments);
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        const QSize size(900, 700), fit = velmora::FitIntoBox(size);
+        QCOMPARE(photo.pixelSize, size);
+        const bool interlaced = arguments.contains("-interlace"), palette = arguments.contains("-colors");
+        const velmora::photo::png::Adam7Grid grid = interlaced && !palette ? velmora::photo::png::GridFor(size, fit)
+                                                                           : velmora::photo::png::Adam7Grid{6, 1, 1, size};
+        const int difference = largestDifference(photo.picture, referenceBox(path, fit, grid));
+        QVERIFY2(difference <= tolerance, qPrintable(QString("differs by %1").arg(difference)));
+    }
+
     // Black in the first pass, white in the others: the box shows which passes it was drawn from.
     void interlacedPassesTheBoxIsDrawnFrom_data()
     {
@@ -204,6 +235,9 @@ private slots:
         QTest::newRow("iCCP before gAMA") << solidPng({adobe, linear}) << managedByImageMagick("a98.icc") << 3;
         QTest::newRow("gAMA 1.0") << solidPng({linear}) << linearInSrgb() << 2;
         QTest::newRow("gAMA 1.0, cHRM sRGB") << solidPng({linear, pngChunk("cHRM", srgbPrimaries)}) << linearInSrgb() << 2;
+        // Gamma 1/2.2 with sRGB's primaries: how writers tag sRGB, taken so.
+        QTest::newRow("gAMA 1/2.2, cHRM sRGB") << solidPng({pngChunk("gAMA", be32(45455)), pngChunk("cHRM", srgbPrimaries)})
+                                               << kColour << 0;
         QTest::newRow("sRGB over gAMA") << solidPng({pngChunk("sRGB", QByteArray(1, '\0')), linear}) << kColour << 0;
         // A profile that inflates past any real one's size is no profile: the colours stay.
         QTest::newRow("iCCP bomb") << solidPng({profileChunk(QByteArray(8 << 20, 'x'))}) << kColour << 0;
