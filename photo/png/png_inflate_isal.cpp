@@ -4,6 +4,8 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
+#include <algorithm>
+
 namespace velmora::photo::png {
 
 namespace {
@@ -26,7 +28,10 @@ public:
         m_state.next_out = out;
         m_state.avail_out = std::uint32_t(outSize);
         const int code = isal_inflate(&m_state);
-        Result result{inSize - m_state.avail_in, outSize - m_state.avail_out, Status::Ok};
+        // At the stream's end ISA-L hands back the bytes it read ahead, some perhaps from earlier
+        // calls: more than this call's input may be left.
+        const std::size_t left = std::min<std::size_t>(m_state.avail_in, inSize);
+        Result result{inSize - left, outSize - m_state.avail_out, Status::Ok};
         if (code < 0)
             result.status = Status::Damaged;
         else if (m_state.block_state == ISAL_BLOCK_FINISH)
