@@ -88,6 +88,10 @@ private slots:
         // 900 megapixels claimed, a few rows of data: ends at the data's end, nothing padded.
         QTest::newRow("big IHDR, little data") << pngFile(ihdr(30000, 30000, 8, 2), {pngChunk("IDAT", zlibOf(QByteArray(10 * 90001, '\0')))})
                                                << named(png::kNotEnoughData);
+        // Large enough to be inflated on a second thread: its failures come back to the load.
+        const QByteArray large = makePng(Kind{0, 8, false}, QSize(2100, 2000), false);
+        QTest::newRow("large, IDAT CRC") << damaged(large, "IDAT") << named(png::kCrcError, {"IDAT"});
+        QTest::newRow("large, truncated") << large.left(large.size() / 2) << named(png::kEndsEarly);
         // A box 0 pixels high still needs the first row.
         QTest::newRow("152 x 0, empty IDAT") << wideGray({pngChunk("IDAT", {})}) << named(png::kNotEnoughData);
         const QByteArray wideRow = zlibOf(QByteArray(1000001, '\0'));
