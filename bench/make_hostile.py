@@ -317,6 +317,28 @@ def sparse(path, head, size):
     with open(path, "wb") as out:
         out.write(head)
         out.truncate(size)
+def png_classes(files, folder):
+    """The PNG reader's own: giant chunks it must seek past, a box 0 pixels high whose first row
+    is missing, CRCs wrong where the picture needs them and where it does not."""
+    small = png(300, 200, 8, 2, (bytes(range(256)) * 3 + bytes(132) for _ in range(200)))
+    # Four ancillary chunks of 2^31 - 1 bytes, never written: an 8 GiB sparse file that loads.
+    with open(os.path.join(folder, "png-sparse-four-2gib-ancillary-chunks.png"), "wb") as out:
+        out.write(small[:33])
+        for kind in (b"zzZz", b"iCCP", b"tEXt", b"eXIf"):
+            out.write(struct.pack(">I", 0x7FFFFFFF) + kind)
+            out.seek(0x7FFFFFFF + 4, os.SEEK_CUR)
+        out.write(small[33:])
+    wide = struct.pack(">IIBBBBB", 1_000_000, 100, 8, 0, 0, 0, 0)  # fits to 152 x 0
+    head = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", wide)
+    files["png-1000000x100-empty-idat.png"] = head + png_chunk(b"IDAT", b"") + png_chunk(b"IEND", b"")
+    first_row = zlib.compress(bytes(1_000_001), 9)
+    files["png-1000000x100-cut-mid-idat.png"] = (head + png_chunk(b"IDAT", first_row))[:len(head) + 8 + len(first_row) // 2]
+    text = png_chunk(b"tEXt", b"Comment\0hello")
+    gamma = png_chunk(b"gAMA", struct.pack(">I", 100000))
+    files["png-ancillary-bad-crc-loads.png"] = small[:33] + text[:-1] + b"?" + gamma[:-1] + b"?" + small[33:]
+    idat = small.index(b"IDAT")
+    crc_at = idat + 4 + struct.unpack(">I", small[idat - 4:idat])[0]
+    files["png-idat-bad-crc-fails.png"] = small[:crc_at] + bytes([small[crc_at] ^ 0xFF]) + small[crc_at + 1:]
 
 
 def main(folder):
@@ -378,6 +400,7 @@ def main(folder):
     jpeg_classes(files)
     icon_gif_xpm_classes(files)
     icon_gif_xpm_sparse(folder)
+    png_classes(files, folder)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

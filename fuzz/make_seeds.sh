@@ -33,6 +33,10 @@ convert rgb.png -colors 16 png8:palette.png;                 seed 2 png-palette 
 convert rgba.png -colors 16 png8:palette-trns.png;           seed 2 png-palette-trns palette-trns.png
 convert gray.png -alpha set png:ga.png;                      seed 2 png-gray-alpha ga.png
 convert rgb.png -interlace PNG adam7.png;                    seed 2 png-adam7 adam7.png
+convert rgba.png -depth 16 -interlace PNG png64:adam7-16.png; seed 2 png-adam7-rgba16 adam7-16.png
+convert palette.png -interlace PNG png8:adam7-palette.png;   seed 2 png-adam7-palette adam7-palette.png
+convert rgb.png -profile /usr/share/color/icc/ghostscript/a98.icc png:iccp.png; seed 2 png-iccp iccp.png
+convert rgb.png -define png:include-chunk=gAMA,cHRM -gamma 1.0 png:gama.png;    seed 2 png-gama-chrm gama.png
 # JPEG: baseline, progressive 4:2:0 and 4:4:4, gray, CMYK, restart markers, EXIF turned.
 cjpeg -outfile base.jpg rgb.ppm;                             seed 9 jpeg-baseline base.jpg
 cjpeg -progressive -outfile prog.jpg rgb.ppm;                seed 10 jpeg-progressive prog.jpg

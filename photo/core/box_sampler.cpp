@@ -119,6 +119,29 @@ void BoxSampler::addRowPart(std::uint32_t y, std::uint32_t x, std::uint32_t coun
     });
 }
 
+void BoxSampler::addRowStrided(std::uint32_t y, std::uint32_t x, std::uint32_t step, std::uint32_t count,
+                               const std::uint8_t *pixels)
+{
+    const auto width = std::uint64_t(m_source.width());
+    if (m_fit.isEmpty() || y >= std::uint32_t(m_source.height()) || step == 0)
+        return;
+    const std::uint64_t last = std::min<std::uint64_t>(count, x < width ? (width - x + step - 1) / step : 0);
+    // The first of the pixels at or right of `column`.
+    const auto firstFrom = [&](std::uint64_t column) {
+        return std::min<std::uint64_t>(last, column <= x ? 0 : (column - x + step - 1) / step);
+    };
+    const size_t channels = size_t(m_channels);
+    const size_t boxRow = boxRowOf(y);
+    for (size_t t = 0; t + 1 < m_columnStart.size(); ++t) {
+        const std::uint64_t from = firstFrom(m_columnStart[t]), to = firstFrom(m_columnStart[t + 1]);
+        if (to <= from)
+            continue;
+        const size_t cell = boxRow * size_t(m_fit.width()) + t;
+        addRun(&m_sums[cell * channels], pixels + from * channels, std::uint32_t(to - from));
+        m_counts[cell] += to - from;
+    }
+}
+
 void BoxSampler::addBitRow(std::uint32_t y, const std::uint8_t *bits, const std::uint8_t *zero, const std::uint8_t *one)
 {
     addBitRowPart(y, 0, std::uint32_t(m_source.width()), bits, zero, one);

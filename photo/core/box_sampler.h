@@ -42,6 +42,10 @@ public:
     // A part of row y: `count` pixels from column x (a tile's share of the row). A row's parts may
     // come in any order; each column once.
     void addRowPart(std::uint32_t y, std::uint32_t x, std::uint32_t count, const std::uint8_t *pixels);
+    // `count` pixels of row y at columns x, x + step, x + 2 step ... (an interlaced pass's row);
+    // the row's other columns come in other calls, each column once.
+    //   Adam7's second pass: addRowStrided(y, 4, 8, count, pixels) -> columns 4, 12, 20 ...
+    void addRowStrided(std::uint32_t y, std::uint32_t x, std::uint32_t step, std::uint32_t count, const std::uint8_t *pixels);
     // A row of one bit a pixel, the first pixel in the high bit of bits[0]: pixels of bit 0 take
     // `zero`, of bit 1 `one` (each a pixel of the sampler's channels). Counted a span at a time.
     //   a 1-bit line-art row, 0 white: addBitRow(y, bits, white, black)

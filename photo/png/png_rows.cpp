@@ -1,5 +1,7 @@
 #include "png/png_rows.h"
 
+#include "core/byte_reader.h"
+
 #include <cstring>
 
 namespace velmora::photo::png {
@@ -43,6 +45,71 @@ void ExpandPacked(const PackedRows &rows, const std::uint8_t *packed, std::uint3
         const unsigned value = (unsigned(packed[bit / 8]) >> (8 - depth - bit % 8)) & mask;
         std::memcpy(out, &rows.table[value * 4], channels);
     }
+}
+
+namespace {
+
+Channels channelsOf(int samples) { return Channels(samples); }
+
+} // namespace
+
+RowPixels::RowPixels(const Header &h, std::uint32_t width) : m_samples(h.samples()), m_keyed(h.hasTransparentColour)
+{
+    m_key = h.transparentColour;
+    m_channels = channelsOf(m_samples + (m_keyed ? 1 : 0));
+    if (h.colourType == 3) {
+        m_table = PaletteRows(h.depth, h.palette.data(), h.colours, h.alphas.data(), h.alphaCount);
+        m_kind = Kind::Table;
+    } else if (h.depth < 8 || (h.depth == 8 && h.colourType == 0 && m_keyed)) {
+        m_table = GrayRows(h.depth, m_keyed ? int(m_key[0]) : -1);
+        m_kind = Kind::Table;
+    } else if (h.depth == 16) {
+        m_kind = Kind::High16;
+    } else if (m_keyed) {
+        m_kind = Kind::Keyed8;
+    }
+    if (m_kind == Kind::Table)
+        m_channels = m_table.channels;
+    m_out.resize(std::size_t(width) * std::size_t(BytesPerPixel(m_channels)));
+}
+
+const std::uint8_t *RowPixels::pixels(const std::uint8_t *row, std::uint32_t width)
+{
+    const auto samples = std::size_t(m_samples);
+    std::uint8_t *out = m_out.data();
+    switch (m_kind) {
+    case Kind::AsStored:
+        return row;
+    case Kind::Table:
+        ExpandPacked(m_table, row, width, out);
+        return out;
+    case Kind::High16:
+        for (std::uint32_t x = 0; x < width; ++x, row += 2 * samples) {
+            bool key = m_keyed;
+            for (std::size_t c = 0; c < samples; ++c) {
+                *out++ = row[2 * c];
+                key = key && Be16(row + 2 * c) == m_key[c];
+            }
+            if (m_keyed)
+                *out++ = key ? 0 : 255;
+        }
+        return m_out.data();
+    case Kind::Keyed8:
+        for (std::uint32_t x = 0; x < width; ++x, row += 3, out += 4) {
+            out[0] = row[0], out[1] = row[1], out[2] = row[2];
+            out[3] = row[0] == m_key[0] && row[1] == m_key[1] && row[2] == m_key[2] ? 0 : 255;
+        }
+        return m_out.data();
+    }
+    return row;
+}
+
+void RowPixels::addRow(BoxSampler &sampler, std::uint32_t y, const std::uint8_t *row)
+{
+    if (m_kind == Kind::Table && m_table.depth == 1) // counted a byte at a time, never expanded
+        sampler.addBitRow(y, row, &m_table.table[0], &m_table.table[4]);
+    else
+        sampler.addRow(y, pixels(row, std::uint32_t(sampler.source().width())));
 }
 
 Adam7Grid GridFor(QSize picture, QSize fit)

@@ -13,7 +13,7 @@ check() { # NAME CONDITION-STATUS [DETAIL]
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-convert -size 6000x4000 xc:gray slow.png # decoded whole to be scaled: the slow one
+convert -size 6000x4000 xc:gray -depth 16 png48:slow.png # 16-bit RGB, every row decoded: the slow one
 convert -size 2048x1536 xc:gray photo.png
 convert -size 640x480 xc:gray small.JPG
 echo "not a photo" > notes.txt

@@ -3,6 +3,7 @@
 // and the picture at the screen's device pixel ratio.
 #include "photo_loading.h"
 #include "photo_test_support.h"
+#include "core/box_sampler.h"
 #include "core/driver.h"
 
 #include <QTest>
@@ -74,6 +75,27 @@ private slots:
             const qint64 expected = (sums[size_t(column)] + counts[size_t(column)] / 2) / counts[size_t(column)];
             QCOMPARE(int(picture.constScanLine(7)[column]), int(expected));
         }
+    }
+
+    // A row handed over as an interlaced file's passes give it (every 8th column from 0, from 4,
+    // every 4th from 2, every 2nd from 1) makes the same box as the whole row.
+    void stridedPartsMakeTheWholeRow()
+    {
+        using velmora::photo::BoxSampler;
+        const int width = 1601;
+        std::vector<std::uint8_t> row(width);
+        for (int x = 0; x < width; ++x)
+            row[size_t(x)] = std::uint8_t((x * 53) % 256);
+        BoxSampler whole(QSize(width, 1), QSize(152, 1), velmora::photo::Channels::Gray);
+        BoxSampler strided(QSize(width, 1), QSize(152, 1), velmora::photo::Channels::Gray);
+        whole.addRow(0, row.data());
+        for (const auto &[start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+            std::vector<std::uint8_t> pass;
+            for (int x = start; x < width; x += step)
+                pass.push_back(row[size_t(x)]);
+            strided.addRowStrided(0, std::uint32_t(start), std::uint32_t(step), std::uint32_t(pass.size()), pass.data());
+        }
+        QCOMPARE(strided.picture(), whole.picture());
     }
 
     // The mean is rounded, halves up, not cut.

@@ -148,7 +148,7 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::addColumn<QString>("shown");
         QTest::newRow("bmp cut short") << named(bmp::kCutShort) << "BMP pixel data is cut short";
-        QTest::newRow("png ends early") << named(png::kEndsEarly) << "Read Error";
+        QTest::newRow("png ends early") << named(png::kEndsEarly) << "PNG file ends early: the file is cut short";
         QTest::newRow("too large") << tooLarge(100000, 3) << "Image too large: 100000 x 3 pixels (at most 1000 megapixels)";
         QTest::newRow("a value only where {} stands")
             << named(velmora::photo::kTooLarge, {"1", "2", "3", "4"}) << "Image too large: 1 x 2 pixels (at most 3 megapixels)";

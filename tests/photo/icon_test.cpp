@@ -87,8 +87,8 @@ private slots:
                                       << named(icon::kPastEnd);
         QByteArray damaged = png;
         damaged[png.indexOf("IDAT") + 6] = char(~damaged[png.indexOf("IDAT") + 6]);
-        QTest::newRow("damaged PNG") << makeIco({{256, pngOf(256, Qt::red)}, {32, damaged}}) << "IDAT: invalid stored block lengths";
-        QTest::newRow("cut-short PNG") << makeIco({{256, pngOf(256, Qt::red)}, {32, png.left(png.size() - 20)}})
+        QTest::newRow("damaged PNG") << makeIco({{256, pngOf(256, Qt::red)}, {32, damaged}}) << named(png::kDamagedData);
+        QTest::newRow("cut-short PNG") << makeIco({{256, pngOf(256, Qt::red)}, {32, png.left(png.indexOf("IDAT") + 8)}})
                                        << named(png::kEndsEarly);
         QTest::newRow("damaged bitmap") << makeIco({{256, pngOf(256, Qt::red)}, {32, QByteArray(40, '\x7F')}})
                                         << tooLarge(2139062143, 1069531071);

@@ -1,113 +1,64 @@
-// The PNG reader against Qt's full decode, for every colour type, bit depth and interlacing;
-// and the files it must refuse. The PNGs are made here byte by byte, so every kind exists.
+// The PNG reader against a faithful decode, for every colour type, bit depth, row filter and
+// interlacing; the passes an interlaced file is drawn from; and its colours made sRGB. The PNGs
+// are made here byte by byte, so every kind exists. Built twice: with the inflater the build
+// chose and with zlib's (png_zlib), each checking that it runs the one it names.
 #include "photo_loading.h"
 #include "photo_test_support.h"
-#include "core/failure.h"
-#include "png/png_failures.h"
+#include "png_fixtures.h"
+#include "core/colour.h"
+#include "png/png_inflate.h"
 
-#include <QImageReader>
+#include <QFile>
 #include <QTest>
 
 #include <cmath>
-#include <functional>
 
 using velmora::LoadPhoto;
 using namespace photo_test;
+using namespace png_fixtures;
 
 namespace {
 
-struct Kind {
-    int colourType; // 0 gray, 2 RGB, 3 palette, 4 gray + alpha, 6 RGBA
-    int depth;
-    bool transparency; // a tRNS chunk
-};
+const QString kProfiles = QStringLiteral("/usr/share/color/icc/ghostscript/");
+const QColor kColour(40, 120, 200);
 
-int channelsOf(int colourType) { return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1; }
+QByteArray profileChunk(const QByteArray &profile) { return pngChunk("iCCP", QByteArray("ICC profile\0\0", 13) + zlibOf(profile)); }
 
-// Smooth ramps across the picture, so that any fair way of shrinking it gives about the same box.
-int sampleAt(const Kind &kind, int x, int y, int channel, QSize size)
+QByteArray profileOf(const QString &name)
 {
-    const int top = (1 << kind.depth) - 1;
-    const double ramps[] = {double(x) / size.width(), double(y) / size.height(),
-                            double(x + y) / (size.width() + size.height()), 1.0 - 0.5 * double(y) / size.height()};
-    const int which = kind.colourType == 4 && channel == 1 ? 3 : channel;
-    return int(std::lround(ramps[which] * top));
+    QFile file(kProfiles + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no colour profile %s (Debian's libgs-common)", qPrintable(name));
+    return file.readAll();
 }
 
-// One row of samples (or palette indexes), packed as PNG packs them, after its filter byte 0.
-QByteArray packedRow(const Kind &kind, QSize size, int y, const std::vector<int> &columns)
+// ImageMagick's sRGB for kColour in the colours of the profile `from`.
+QColor managedByImageMagick(const QString &from)
+{
+    const QByteArray rgb = runTool("convert", {"-size", "1x1", "xc:" + kColour.name(), "-profile", kProfiles + from,
+                                               "-profile", kProfiles + "srgb.icc", "-depth", "8", "rgb:-"});
+    if (rgb.size() != 3)
+        qFatal("convert gave %d bytes", int(rgb.size()));
+    return QColor(quint8(rgb[0]), quint8(rgb[1]), quint8(rgb[2]));
+}
+
+// kColour's samples taken as linear light (gAMA 1.0), in sRGB.
+QColor linearInSrgb()
+{
+    const auto encode = [](int value) {
+        const double v = value / 255.0;
+        return int(std::lround(255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055)));
+    };
+    return QColor(encode(kColour.red()), encode(kColour.green()), encode(kColour.blue()));
+}
+
+// A 300 x 200 picture of kColour, after `chunks`.
+QByteArray solidPng(const QList<QByteArray> &chunks)
 {
     QByteArray row(1, '\0');
-    quint32 bits = 0;
-    int held = 0;
-    for (int x : columns) {
-        for (int c = 0; c < channelsOf(kind.colourType); ++c) {
-            const int value = sampleAt(kind, x, y, c, size);
-            if (kind.depth == 16) {
-                row += char(value >> 8);
-                row += char(value & 0xFF);
-                continue;
-            }
-            bits = bits << kind.depth | quint32(value);
-            held += kind.depth;
-            if (held == 8) {
-                row += char(bits), bits = 0, held = 0;
-            }
-        }
-    }
-    if (held > 0)
-        row += char(bits << (8 - held));
-    return row;
-}
-
-QByteArray pixelData(const Kind &kind, QSize size, bool interlaced)
-{
-    static const int start[2][7] = {{0, 4, 0, 2, 0, 1, 0}, {0, 0, 4, 0, 2, 0, 1}};
-    static const int step[2][7] = {{8, 8, 4, 4, 2, 2, 1}, {8, 8, 8, 4, 4, 2, 2}};
-    QByteArray raw;
-    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
-        std::vector<int> columns;
-        for (int x = interlaced ? start[0][pass] : 0; x < size.width(); x += interlaced ? step[0][pass] : 1)
-            columns.push_back(x);
-        for (int y = interlaced ? start[1][pass] : 0; !columns.empty() && y < size.height();
-             y += interlaced ? step[1][pass] : 1)
-            raw += packedRow(kind, size, y, columns);
-    }
-    return qCompress(raw).mid(4); // a zlib stream, without Qt's length in front
-}
-
-QByteArray makePng(const Kind &kind, QSize size, bool interlaced, const QByteArray &beforeData = {})
-{
-    QByteArray ihdr = be32(quint32(size.width())) + be32(quint32(size.height()));
-    ihdr += char(kind.depth), ihdr += char(kind.colourType), ihdr += QByteArray(2, '\0'), ihdr += char(interlaced);
-    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + beforeData;
-    if (kind.colourType == 3) {
-        QByteArray palette;
-        for (int i = 0; i < (1 << kind.depth); ++i) // a gray ramp with a red tint
-            palette += char(255 * i / ((1 << kind.depth) - 1)), palette += char(200 * i / ((1 << kind.depth) - 1)),
-                palette += char(100 * i / ((1 << kind.depth) - 1));
-        png += pngChunk("PLTE", palette);
-    }
-    if (kind.transparency && kind.colourType == 3)
-        png += pngChunk("tRNS", QByteArray("\x00\x40\x80", 3)); // the first three entries see-through
-    if (kind.transparency && kind.colourType == 0)
-        png += pngChunk("tRNS", QByteArray(2, '\0')); // black is transparent
-    if (kind.transparency && kind.colourType == 2)
-        png += pngChunk("tRNS", QByteArray(6, '\0'));
-    return png + pngChunk("IDAT", pixelData(kind, size, interlaced)) + pngChunk("IEND", {});
-}
-
-// How far apart two box pictures are: the mean difference of their premultiplied channels.
-double meanDifference(const QImage &a, const QImage &b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    double total = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        for (int i = 0; i < x.width() * 4; ++i)
-            total += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
-    }
-    return total / (double(x.width()) * x.height() * 4);
+    for (int x = 0; x < 300; ++x)
+        row += char(kColour.red()), row += char(kColour.green()), row += char(kColour.blue());
+    return pngFile(ihdr(300, 200, 8, 2), chunks + QList<QByteArray>{pngChunk("IDAT", zlibOf(row.repeated(200)))});
 }
 
 } // namespace
@@ -117,15 +68,32 @@ class PngTest : public QObject {
 
     FixtureDir m_dir;
 
-    // The box picture Qt makes from the whole decoded file.
-    static QImage fullDecode(const QString &path)
+    QString grayPattern(const QString &name, QSize size, int depth, bool interlaced, int colourType = 0)
     {
-        QImageReader reader(path, "png");
-        const QImage image = reader.read();
-        if (image.isNull())
-            qFatal("Qt cannot read the fixture: %s", qPrintable(reader.errorString()));
-        return image.convertToFormat(QImage::Format_RGBA8888)
-            .scaled(velmora::FitIntoBox(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Black where a pixel is in the first Adam7 pass (every 8th column of every 8th row), else white.
+        QByteArray rows;
+        for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+            static const int sx[7] = {0, 4, 0, 2, 0, 1, 0}, sy[7] = {0, 0, 4, 0, 2, 0, 1};
+            static const int dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+            for (int y = interlaced ? sy[pass] : 0; y < size.height(); y += interlaced ? dy[pass] : 1) {
+                QByteArray row(1, '\0');
+                int bits = 0, held = 0;
+                for (int x = interlaced ? sx[pass] : 0; x < size.width(); x += interlaced ? dx[pass] : 1) {
+                    const bool black = x % 8 == 0 && y % 8 == 0;
+                    bits = bits << depth | (black ? 0 : (1 << depth) - 1), held += depth;
+                    if (held == 8)
+                        row += char(bits), bits = 0, held = 0;
+                }
+                if (held > 0)
+                    row += char(bits << (8 - held));
+                rows += row;
+            }
+        }
+        QList<QByteArray> chunks;
+        if (colourType == 3)
+            chunks << pngChunk("PLTE", QByteArray(3, '\0') + QByteArray(3, '\xFF'));
+        chunks << pngChunk("IDAT", zlibOf(rows));
+        return m_dir.write(name, pngFile(ihdr(quint32(size.width()), quint32(size.height()), depth, colourType, interlaced), chunks));
     }
 
 private slots:
@@ -135,6 +103,8 @@ private slots:
         QVERIFY(m_dir.isValid());
     }
 
+    void theInflaterIsTheOneNamed() { QCOMPARE(QString(velmora::photo::png::InflaterName()), QString(VELMORA_EXPECTED_INFLATER)); }
+
     void everyKindAgreesWithAFullDecode_data()
     {
         QTest::addColumn<int>("colourType");
@@ -143,14 +113,16 @@ private slots:
         QTest::addColumn<bool>("interlaced");
         QTest::addColumn<QSize>("size");
         const Kind kinds[] = {{0, 1, false}, {0, 2, false}, {0, 4, false}, {0, 8, false}, {0, 16, false},
-                              {0, 8, true},  {0, 16, true}, {2, 8, false}, {2, 16, false}, {2, 8, true},
-                              {3, 1, false}, {3, 2, false}, {3, 4, false}, {3, 8, false}, {3, 8, true},
-                              {3, 2, true},  {4, 8, false}, {4, 16, false}, {6, 8, false}, {6, 16, false}};
-        // Interlaced sizes: the first pass alone is enough; passes 1-3 are; the picture is under the box.
-        const QSize sizes[] = {QSize(300, 200), QSize(1300, 1000), QSize(700, 500), QSize(100, 61)};
+                              {0, 8, true},  {0, 16, true}, {0, 2, true},  {2, 8, false}, {2, 16, false},
+                              {2, 8, true},  {2, 16, true}, {3, 1, false}, {3, 2, false}, {3, 4, false},
+                              {3, 8, false}, {3, 8, true},  {3, 2, true},  {4, 8, false}, {4, 16, false},
+                              {6, 8, false}, {6, 16, false}};
+        // Plain: small (its data in chunks of 997 bytes), and large enough to be inflated on a
+        // second thread. Interlaced: the first pass alone is enough; passes 1-3 are; under the box.
+        const QSize sizes[] = {QSize(300, 200), QSize(1200, 900), QSize(1300, 1000), QSize(700, 500), QSize(100, 61)};
         for (const Kind &kind : kinds) {
             for (const QSize &size : sizes) {
-                const bool interlaced = size != sizes[0];
+                const bool interlaced = size.width() != 300 && size.width() != 1200;
                 const QByteArray name = QByteArray::number(kind.colourType) + "/" + QByteArray::number(kind.depth)
                                         + (kind.transparency ? " tRNS" : "") + (interlaced ? " Adam7 " : " ")
                                         + QByteArray::number(size.width());
@@ -166,17 +138,124 @@ private slots:
         QFETCH(bool, transparency);
         QFETCH(bool, interlaced);
         QFETCH(QSize, size);
-        const QString path = m_dir.write("kind.png", makePng(Kind{colourType, depth, transparency}, size, interlaced));
+        const Kind kind{colourType, depth, transparency};
+        const int idatBytes = size.width() == 300 ? 997 : 1 << 30;
+        const QString path = m_dir.write("kind.png", makePng(kind, size, interlaced, {}, idatBytes));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
-        const QImage expected = fullDecode(path);
-        QCOMPARE(photo.picture.size(), expected.size());
-        const double difference = meanDifference(photo.picture, expected);
-        QVERIFY2(difference < 3.0, qPrintable(QString("mean difference %1").arg(difference)));
+        const QSize fit = velmora::FitIntoBox(size);
+        QCOMPARE(photo.picture.size(), fit);
+        // Every pass for line art and palettes, else the fewest passes that cover the box.
+        using velmora::photo::png::Adam7Grid;
+        const Adam7Grid all{6, 1, 1, size};
+        const Adam7Grid grid = !interlaced || depth == 1 || colourType == 3 ? all : velmora::photo::png::GridFor(size, fit);
+        // 16-bit samples: ours keep the high byte, the reference rounds (and weights colour by the
+        // alpha so rounded).
+        const int tolerance = depth == 16 ? 2 : 0;
+        const bool byImageMagick = depth == 16 && transparency;
+        const int difference = largestDifference(photo.picture, referenceBox(path, fit, grid, byImageMagick));
+        QVERIFY2(difference <= tolerance, qPrintable(QString("differs by %1").arg(difference)));
     }
 
-    // A scan of thin black lines on white, 1-bit: upright lines every ten columns, slanting ones
-    // across them, so that every row has the same share of black.
+    // Files as libpng writes them (through ImageMagick): its adaptive filters, 8 KiB IDAT chunks.
+    void filesOfAnotherWriterAgree_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("tolerance");
+        const QStringList plasma{"-seed", "7", "-size", "900x700", "plasma:fractal"};
+        QTest::newRow("RGB 8") << plasma + QStringList{"png24:%1"} << 0;
+        QTest::newRow("RGB 16") << plasma + QStringList{"-depth", "16", "png48:%1"} << 2;
+        QTest::newRow("RGBA 8, Adam7") << plasma + QStringList{"-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel",
+                                                               "-interlace", "PNG", "png32:%1"} << 0;
+        QTest::newRow("gray 16") << plasma + QStringList{"-colorspace", "Gray", "png:%1"} << 2; // ImageMagick keeps 16 bits
+        QTest::newRow("palette 8, Adam7") << plasma + QStringList{"-colors", "200", "-interlace", "PNG", "png8:%1"} << 0;
+    }
+
+    void filesOfAnotherWriterAgree()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, tolerance);
+        const QString path = m_dir.filePath("written.png");
+        arguments.last() = arguments.last().arg(path);
+        runTool("convert", arguments);
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        const QSize size(900, 700), fit = velmora::FitIntoBox(size);
+        QCOMPARE(photo.pixelSize, size);
+        const bool interlaced = arguments.contains("-interlace"), palette = arguments.contains("-colors");
+        const velmora::photo::png::Adam7Grid grid = interlaced && !palette ? velmora::photo::png::GridFor(size, fit)
+                                                                           : velmora::photo::png::Adam7Grid{6, 1, 1, size};
+        const int difference = largestDifference(photo.picture, referenceBox(path, fit, grid));
+        QVERIFY2(difference <= tolerance, qPrintable(QString("differs by %1").arg(difference)));
+    }
+
+    // Black in the first pass, white in the others: the box shows which passes it was drawn from.
+    void interlacedPassesTheBoxIsDrawnFrom_data()
+    {
+        QTest::addColumn<int>("colourType");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<int>("gray");
+        // 1216 x 1200: the first pass is 152 x 150, the box's size, so an 8-bit picture is that pass.
+        QTest::newRow("8-bit gray: the first pass") << 0 << 8 << true << 0;
+        // Line art and palettes from every pass: one pixel in 64 black, (63 x 255) / 64 -> 251.
+        QTest::newRow("1-bit gray: every pass") << 0 << 1 << true << 251;
+        QTest::newRow("1-bit palette: every pass") << 3 << 1 << true << 251;
+        QTest::newRow("8-bit gray, not interlaced") << 0 << 8 << false << 251;
+    }
+
+    void interlacedPassesTheBoxIsDrawnFrom()
+    {
+        QFETCH(int, colourType);
+        QFETCH(int, depth);
+        QFETCH(bool, interlaced);
+        QFETCH(int, gray);
+        const velmora::LoadedPhoto photo = LoadPhoto(grayPattern("passes.png", QSize(1216, 1200), depth, interlaced, colourType));
+        QCOMPARE(photo.picture.size(), QSize(152, 150));
+        for (int y = 0; y < 150; ++y) {
+            for (int x = 0; x < 152; ++x) {
+                if (qGray(photo.picture.pixel(x, y)) != gray)
+                    QFAIL(qPrintable(QString("(%1, %2): %3").arg(x).arg(y).arg(qGray(photo.picture.pixel(x, y)))));
+            }
+        }
+    }
+
+    // The file's colours made sRGB: its profile, else gAMA (with cHRM); sRGB means as stored.
+    void colourIsMadeSrgb_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QColor>("expected");
+        QTest::addColumn<int>("tolerance");
+        const QByteArray adobe = profileChunk(profileOf("a98.icc"));
+        const QByteArray linear = pngChunk("gAMA", be32(100000));
+        QByteArray srgbPrimaries; // white, red, green, blue: x and y times 100000
+        for (quint32 v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u})
+            srgbPrimaries += be32(v);
+        QTest::newRow("iCCP Adobe RGB") << solidPng({adobe}) << managedByImageMagick("a98.icc") << 3;
+        QTest::newRow("iCCP ProPhoto") << solidPng({profileChunk(profileOf("rommrgb.icc"))}) << managedByImageMagick("rommrgb.icc") << 3;
+        QTest::newRow("iCCP before gAMA") << solidPng({adobe, linear}) << managedByImageMagick("a98.icc") << 3;
+        QTest::newRow("gAMA 1.0") << solidPng({linear}) << linearInSrgb() << 2;
+        QTest::newRow("gAMA 1.0, cHRM sRGB") << solidPng({linear, pngChunk("cHRM", srgbPrimaries)}) << linearInSrgb() << 2;
+        // Gamma 1/2.2 with sRGB's primaries: how writers tag sRGB, taken so.
+        QTest::newRow("gAMA 1/2.2, cHRM sRGB") << solidPng({pngChunk("gAMA", be32(45455)), pngChunk("cHRM", srgbPrimaries)})
+                                               << kColour << 0;
+        QTest::newRow("sRGB over gAMA") << solidPng({pngChunk("sRGB", QByteArray(1, '\0')), linear}) << kColour << 0;
+        // A profile that inflates past any real one's size is no profile: the colours stay.
+        QTest::newRow("iCCP bomb") << solidPng({profileChunk(QByteArray(8 << 20, 'x'))}) << kColour << 0;
+        QTest::newRow("iCCP damaged") << solidPng({profileChunk(profileOf("a98.icc").left(300))}) << kColour << 0;
+    }
+
+    void colourIsMadeSrgb()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QColor, expected);
+        QFETCH(int, tolerance);
+        const QImage box = LoadPhoto(m_dir.write("colour.png", bytes)).picture;
+        QCOMPARE(box.size(), QSize(152, 101));
+        const QString wrong = mismatchAt(box, solid(box.size(), expected), {QPoint(0, 0), QPoint(75, 50), QPoint(151, 100)}, tolerance);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // A scan of thin black lines on white, 1-bit: every row has the same share of black.
     void lineArtKeepsItsTone()
     {
         const QSize size(4000, 3000);
@@ -190,66 +269,21 @@ private slots:
             }
             raw += row;
         }
-        QByteArray ihdr = be32(4000) + be32(3000) + QByteArray("\x01\0\0\0\0", 5);
-        const QString path = m_dir.write("lineart.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr)
-                                                      + pngChunk("IDAT", qCompress(raw).mid(4)) + pngChunk("IEND", {}));
+        const QString path = m_dir.write("lineart.png", pngFile(ihdr(4000, 3000, 1, 0), {pngChunk("IDAT", zlibOf(raw))}));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
         QCOMPARE(photo.picture.size(), QSize(152, 114));
-        QVERIFY2(meanDifference(photo.picture, fullDecode(path)) < 8.0, "the lines' tone differs");
+        QCOMPARE(largestDifference(photo.picture, referenceBox(path, QSize(152, 114), {6, 1, 1, size})), 0);
         // White with a fifth of the pixels black: the box is a light gray, neither white nor black.
         const int gray = qGray(photo.picture.pixel(70, 50));
-        QVERIFY2(gray > 180 && gray < 235, qPrintable(QString::number(gray)));
-    }
-
-    void damagedFilesFailWithLibpngsWords_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("message");
-        const QByteArray good = makePng(Kind{2, 8, false}, QSize(300, 200), false);
-        const QByteArray ihdr = good.left(33);
-        QTest::newRow("truncated") << good.left(good.size() / 3) << named(png::kEndsEarly);
-        QTest::newRow("cut after the header") << ihdr << named(png::kEndsEarly);
-        QByteArray badCrc = good;
-        const qsizetype idat = good.indexOf("IDAT");
-        const qsizetype idatEnd = idat + 4 + qsizetype(quint32(quint8(good[idat - 1])) | quint32(quint8(good[idat - 2])) << 8
-                                                      | quint32(quint8(good[idat - 3])) << 16);
-        badCrc[idatEnd] = char(~badCrc[idatEnd]);
-        QTest::newRow("IDAT CRC") << badCrc << "IDAT: CRC error";
-        QByteArray noPng = good;
-        noPng[1] = 'Q';
-        QTest::newRow("not a PNG") << noPng << "Not a PNG file";
-        const QByteArray huge = be32(100000) + be32(100000) + QByteArray("\x08\x02\0\0\0", 5);
-        QTest::newRow("huge IHDR") << good.left(8) + pngChunk("IHDR", huge) + good.mid(33)
-                                   << tooLarge(100000, 100000);
-        // 900 megapixels claimed, a few bytes of data: ends at the data's end, nothing padded.
-        const QByteArray big = be32(30000) + be32(30000) + QByteArray("\x08\x02\0\0\0", 5);
-        const QByteArray tenRows = pngChunk("IDAT", qCompress(QByteArray(10 * 90001, '\0')).mid(4));
-        QTest::newRow("big IHDR, little data") << good.left(8) + pngChunk("IHDR", big) + tenRows + pngChunk("IEND", {})
-                                               << "Not enough image data";
-    }
-
-    void damagedFilesFailWithLibpngsWords()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, message);
-        QCOMPARE(failureOf(m_dir.write("damaged.png", bytes)), message);
-    }
-
-    void brokenTextChunkIsHarmless()
-    {
-        QByteArray text = pngChunk("tEXt", "Comment\0hello");
-        text[text.size() - 1] = char(~text[text.size() - 1]);
-        const QString path = m_dir.write("text.png", makePng(Kind{2, 8, false}, QSize(300, 200), false, text));
-        QCOMPARE(LoadPhoto(path).pixelSize, QSize(300, 200));
+        QVERIFY2(gray > 190 && gray < 220, qPrintable(QString::number(gray)));
     }
 
     void exifOrientationTurnsThePicture()
     {
         // Orientation 6: turned a quarter clockwise.
-        const QByteArray exif = exifOrientation(6, true);
-        const QString path = m_dir.write("turned.png", makePng(Kind{2, 8, false}, QSize(300, 200), false, pngChunk("eXIf", exif)));
-        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        const QByteArray exif = pngChunk("eXIf", exifOrientation(6, true));
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("turned.png", makePng(Kind{2, 8, false}, QSize(300, 200), false, {exif})));
         QCOMPARE(photo.pixelSize, QSize(200, 300));
         QCOMPARE(photo.picture.size(), QSize(100, 150));
         // Red grows to the right in the file; turned clockwise, it grows downward.

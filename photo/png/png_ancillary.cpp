@@ -1,0 +1,124 @@
+// The ancillary chunks that change the box picture. Each is read whole and its CRC checked; a
+// damaged one is dropped, as if the file had none, since the picture is whole without it.
+#include "core/exif.h"
+#include "core/limits.h"
+#include "png/png_chunks.h"
+#include "png/png_inflate.h"
+
+#include <cmath>
+
+namespace velmora::photo::png {
+
+namespace {
+
+// The most a tRNS, gAMA, cHRM or sRGB chunk holds (tRNS: one alpha per palette entry).
+constexpr std::uint32_t kMaxSmallChunk = 256;
+
+// The chunk's data, or nothing when its CRC is wrong.
+std::optional<std::vector<std::uint8_t>> readData(ByteReader &in, const ChunkHead &chunk)
+{
+    std::vector<std::uint8_t> data(chunk.length);
+    in.read(data.data(), data.size());
+    std::uint32_t crc = Crc32(0, reinterpret_cast<const std::uint8_t *>(chunk.type.data()), 4);
+    crc = Crc32(crc, data.data(), data.size());
+    if (in.be32() != crc)
+        return std::nullopt;
+    return data;
+}
+
+void useTransparency(const std::vector<std::uint8_t> &d, Header &h)
+{
+    if (h.colourType == 3 && !d.empty() && d.size() <= std::size_t(h.colours)) {
+        std::copy(d.begin(), d.end(), h.alphas.begin());
+        h.alphaCount = int(d.size());
+    } else if ((h.colourType == 0 && d.size() == 2) || (h.colourType == 2 && d.size() == 6)) {
+        h.hasTransparentColour = true;
+        for (std::size_t i = 0; i < d.size() / 2; ++i)
+            h.transparentColour[i] = std::uint16_t(Be16(&d[2 * i]));
+    }
+    // Anything else (a picture with its own alpha, a wrong length) is a tRNS libpng drops too.
+}
+
+// The profile inflated, when it is a real one: at most kMaxIccBytes, whatever the chunk claims.
+std::vector<std::uint8_t> inflatedProfile(const std::vector<std::uint8_t> &d)
+{
+    const auto name = std::find(d.begin(), d.end(), std::uint8_t(0));
+    const auto at = std::size_t(name - d.begin()) + 2; // the name's NUL, the compression method
+    if (name == d.end() || at + 2 > d.size() || d[at - 1] != 0 || !ReadZlibHeader(d[at], d[at + 1]))
+        return {};
+    std::vector<std::uint8_t> profile(static_cast<std::size_t>(limits::kMaxIccBytes));
+    const Inflater::Result r =
+        MakeInflater()->inflate(d.data() + at + 2, d.size() - at - 2, profile.data(), profile.size());
+    if (r.status != Inflater::Status::StreamEnd) // damaged, cut short, or a bomb: no profile
+        return {};
+    profile.resize(r.produced);
+    return profile;
+}
+
+void useData(const ChunkHead &chunk, const std::vector<std::uint8_t> &d, Header &h)
+{
+    if (chunk.is("tRNS"))
+        useTransparency(d, h);
+    else if (chunk.is("gAMA") && d.size() == 4)
+        h.colour.gamma = Be32(d.data()) / 100000.0;
+    else if (chunk.is("cHRM") && d.size() == 32) {
+        std::array<double, 8> c{};
+        for (std::size_t i = 0; i < 8; ++i)
+            c[i] = Be32(&d[4 * i]) / 100000.0;
+        h.colour.chromaticities = c;
+    } else if (chunk.is("sRGB") && d.size() == 1)
+        h.colour.srgb = true;
+    else if (chunk.is("iCCP"))
+        h.colour.icc = inflatedProfile(d);
+    else if (chunk.is("eXIf"))
+        h.turn = ExifTiffTurn(d.data(), d.size());
+}
+
+std::uint32_t mostBytesOf(const ChunkHead &chunk)
+{
+    if (chunk.is("tRNS") || chunk.is("gAMA") || chunk.is("cHRM") || chunk.is("sRGB"))
+        return kMaxSmallChunk;
+    if (chunk.is("iCCP"))
+        return std::uint32_t(limits::kMaxIccBytes);
+    if (chunk.is("eXIf"))
+        return std::uint32_t(limits::kMaxExifBytes);
+    return 0; // not wanted: skipped
+}
+
+// Whether gAMA and cHRM describe sRGB as writers commonly tag it: gamma 1/2.2, and sRGB's white
+// and primaries if any are given.
+bool taggedAsSrgb(const ColourTags &tags)
+{
+    static constexpr std::array<double, 8> kSrgb{0.3127, 0.329, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    if (std::abs(tags.gamma - 1 / 2.2) > 0.0005)
+        return false;
+    if (!tags.chromaticities)
+        return true;
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (std::abs((*tags.chromaticities)[i] - kSrgb[i]) > 0.001)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SettleColour(ColourTags &tags)
+{
+    // The encoder's 2.2 stands for sRGB's curve here, as every common reader takes it: converting
+    // by the letter would darken the shadows of most PNGs in the world by a few levels.
+    if (tags.icc.empty() && taggedAsSrgb(tags))
+        tags.srgb = true;
+}
+
+void ReadAncillary(ByteReader &in, const ChunkHead &chunk, Header &header)
+{
+    if (chunk.length > mostBytesOf(chunk) || (chunk.length == 0 && !chunk.is("tRNS"))) {
+        in.skip(std::int64_t(chunk.length) + 4);
+        return;
+    }
+    if (const std::optional<std::vector<std::uint8_t>> data = readData(in, chunk))
+        useData(chunk, *data, header);
+}
+
+} // namespace velmora::photo::png

@@ -1,0 +1,44 @@
+// The inflater under the PNG reader, and the CRC of its chunks. Two units give these: ISA-L's
+// (png_inflate_isal.cpp, the fast one) and zlib's (png_inflate_zlib.cpp, where ISA-L is not
+// available); the build links one of them. Both inflate raw deflate data: the reader reads the
+// 2-byte zlib header itself (ReadZlibHeader), so both say the same of a damaged stream.
+//   auto inflater = MakeInflater();
+//   inflater->inflate({in, 100}, {out, 4096}) -> {consumed, produced, Status::Ok}
+//   Crc32(0, "IEND", 4) -> 0xAE426082
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace velmora::photo::png {
+
+class Inflater {
+public:
+    enum class Status { Ok, StreamEnd, Damaged };
+    struct Result {
+        std::size_t consumed = 0; // input bytes taken (the inflater may hold some of them)
+        std::size_t produced = 0;
+        Status status = Status::Ok;
+    };
+    virtual ~Inflater() = default;
+    // Inflates from `in` into `out` until the input is used up, the output is full or the
+    // deflate stream ends.
+    virtual Result inflate(const std::uint8_t *in, std::size_t inSize, std::uint8_t *out, std::size_t outSize) = 0;
+};
+
+// A raw deflate inflater with a 32 KiB window.
+std::unique_ptr<Inflater> MakeInflater();
+// The CRC-32 of PNG chunks (and gzip), carried on from `crc` (0 to start).
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t *bytes, std::size_t size);
+// "isal" or "zlib": which unit is linked.
+const char *InflaterName();
+
+// Whether the two bytes open a zlib stream a PNG may hold: deflate, a window of at most 32 KiB,
+// a true check value and no preset dictionary.
+inline bool ReadZlibHeader(std::uint8_t cmf, std::uint8_t flg)
+{
+    return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (unsigned(cmf) << 8 | flg) % 31 == 0 && (flg & 0x20) == 0;
+}
+
+} // namespace velmora::photo::png

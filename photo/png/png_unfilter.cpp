@@ -1,0 +1,81 @@
+#include "png/png_unfilter.h"
+
+#include <cstdlib>
+
+namespace velmora::photo::png {
+
+namespace {
+
+void unfilterSub(std::uint8_t *row, std::size_t bytes, std::size_t step)
+{
+    for (std::size_t i = step; i < bytes; ++i)
+        row[i] = std::uint8_t(row[i] + row[i - step]);
+}
+
+void unfilterUp(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes)
+{
+    for (std::size_t i = 0; i < bytes; ++i)
+        row[i] = std::uint8_t(row[i] + above[i]);
+}
+
+void unfilterAverage(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, std::size_t step)
+{
+    for (std::size_t i = 0; i < step && i < bytes; ++i)
+        row[i] = std::uint8_t(row[i] + (above[i] >> 1));
+    for (std::size_t i = step; i < bytes; ++i)
+        row[i] = std::uint8_t(row[i] + ((unsigned(row[i - step]) + above[i]) >> 1));
+}
+
+// The Paeth predictor without branches: the nearest of a, b and c to a + b - c, ties to a, then b.
+inline unsigned paeth(int a, int b, int c)
+{
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    const int nearB = pb < pc ? b : c;
+    return unsigned(pa <= pb && pa <= pc ? a : (pb <= pc ? b : nearB));
+}
+
+// One pixel of `Step` bytes at a time, so the compiler keeps each byte's a and c in registers.
+template <std::size_t Step>
+void unfilterPaethBy(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes)
+{
+    int a[Step] = {}, c[Step] = {};
+    std::size_t i = 0;
+    for (; i + Step <= bytes; i += Step) {
+        for (std::size_t k = 0; k < Step; ++k) {
+            const int b = above[i + k];
+            a[k] = std::uint8_t(row[i + k] + paeth(a[k], b, c[k]));
+            row[i + k] = std::uint8_t(a[k]);
+            c[k] = b;
+        }
+    }
+}
+
+void unfilterPaeth(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, std::size_t step)
+{
+    switch (step) {
+    case 1: return unfilterPaethBy<1>(row, above, bytes);
+    case 2: return unfilterPaethBy<2>(row, above, bytes);
+    case 3: return unfilterPaethBy<3>(row, above, bytes);
+    case 4: return unfilterPaethBy<4>(row, above, bytes);
+    case 6: return unfilterPaethBy<6>(row, above, bytes);
+    default: return unfilterPaethBy<8>(row, above, bytes);
+    }
+}
+
+} // namespace
+
+bool Unfilter(std::uint8_t filter, std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, std::size_t step)
+{
+    switch (filter) {
+    case 0: return true;
+    case 1: unfilterSub(row, bytes, step); return true;
+    case 2: unfilterUp(row, above, bytes); return true;
+    case 3: unfilterAverage(row, above, bytes, step); return true;
+    case 4: unfilterPaeth(row, above, bytes, step); return true;
+    default: return false;
+    }
+}
+
+} // namespace velmora::photo::png

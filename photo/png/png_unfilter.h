@@ -1,0 +1,18 @@
+// Undoing PNG's row filters. Each row of filtered bytes starts with its filter type (0 none,
+// 1 sub, 2 up, 3 average, 4 Paeth); each filter predicts a byte from the byte one pixel to the
+// left (a), above (b) and above-left (c), `step` bytes being one pixel (at least one byte).
+//   Unfilter(1, {10, 5, 5}, above, 3 bytes, step 1) -> {10, 15, 20}
+//   Unfilter(7, ...) -> false: no such filter
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmora::photo::png {
+
+// Turns `row` (`bytes` long, after its filter byte) back into samples in place. `above` is the
+// previous row, already unfiltered (all zero for a pass's first row). False for a filter type
+// that does not exist.
+bool Unfilter(std::uint8_t filter, std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, std::size_t step);
+
+} // namespace velmora::photo::png
