@@ -33,19 +33,25 @@ PoolSize poolFor(std::uint64_t workerBytes, std::uint64_t slotBytes)
 }
 
 // One libtiff handle a worker, each opened on the page by the worker itself; the caller's own
-// handle when it decodes alone.
+// handle when it decodes alone, unless the workers undo the predictor themselves: then every
+// handle is one of their own, told to leave the differences as stored.
 class Handles {
 public:
-    Handles(const TiffFile &file, int threads) : m_file(file), m_own(std::size_t(threads)) {}
+    Handles(const TiffFile &file, int threads, bool ownDifferences)
+        : m_file(file), m_own(std::size_t(threads)), m_ownDifferences(ownDifferences)
+    {
+    }
 
     const TiffFile &of(int worker)
     {
-        if (m_own.size() == 1)
+        if (m_own.size() == 1 && !m_ownDifferences)
             return m_file;
         std::unique_ptr<TiffFile> &own = m_own[std::size_t(worker)];
         if (!own) {
             own = std::make_unique<TiffFile>(m_file.source(), m_file.pageOffset());
             TiffPixels::For(own->get()); // the same codec settings as the caller's handle
+            if (m_ownDifferences && !TIFFSetField(own->get(), TIFFTAG_PREDICTOR, PREDICTOR_NONE))
+                own->fail(Text(kUnreadable));
         }
         return *own;
     }
@@ -53,7 +59,23 @@ public:
 private:
     const TiffFile &m_file;
     std::vector<std::unique_ptr<TiffFile>> m_own;
+    const bool m_ownDifferences;
 };
+
+// The loop that undoes a page's horizontal predictor while it converts the row, where libtiff
+// would otherwise sum the differences in a pass of its own: 16-bit pages of the codecs built on
+// libtiff's predictor support. nullptr for every other page.
+RowLoop differencesOf(TIFF *tiff, const TiffPixels &pixels)
+{
+    std::uint16_t compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const bool predicting = compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE
+                            || compression == COMPRESSION_DEFLATE || compression == COMPRESSION_ZSTD
+                            || compression == COMPRESSION_LZMA;
+    if (!predicting || !TIFFGetFieldDefaulted(tiff, TIFFTAG_PREDICTOR, &predictor) || predictor != PREDICTOR_HORIZONTAL)
+        return nullptr;
+    return pixels.differencesLoop();
+}
 
 // How a decoded block's wanted rows reach the box: converted on the worker, in place, where that
 // makes them no larger (8-bit and deeper pages), else as stored and converted by the caller.
@@ -61,6 +83,7 @@ struct RowForm {
     const TiffPixels &pixels;
     std::uint64_t rowBytes;
     bool converted;
+    RowLoop differences; // the predictor undone on the worker, or nullptr
 
     std::uint64_t bytesFor(std::uint32_t columns) const
     {
@@ -87,8 +110,10 @@ public:
                                 CostOf(grid, out.fit(), false, pixels.bitsPerPixel()))),
           m_blocks(WantedBlocks(file.get(), grid, &m_sampler, m_blockBytes, false, file.source().size())),
           m_form{pixels, grid.tiled ? TIFFTileRowSize64(file.get()) : TIFFScanlineSize64(file.get()),
-                 !pixels.oneBit() && BytesPerPixel(pixels.channels()) * 8 <= int(pixels.bitsPerPixel())},
-          m_pool(poolFor(largestCompressed(file.get()), m_blockBytes)), m_handles(file, m_pool.threads),
+                 !pixels.oneBit() && BytesPerPixel(pixels.channels()) * 8 <= int(pixels.bitsPerPixel()),
+                 differencesOf(file.get(), pixels)},
+          m_pool(poolFor(largestCompressed(file.get()), m_blockBytes)),
+          m_handles(file, m_pool.threads, m_form.differences != nullptr),
           m_converted(std::size_t(grid.blockWidth) * 4)
     {
         pixels.bitLevels(m_zero, m_one);
@@ -133,7 +158,11 @@ private:
         std::uint8_t *to = slot.pixels.data();
         for (std::uint32_t r = 0; r < b.rows; ++r)
             if (m_sampler.wantsRow(b.y0 + r)) {
-                m_pixels.convert(slot.pixels.data() + r * m_form.rowBytes, b.columns, to);
+                const std::uint8_t *stored = slot.pixels.data() + r * m_form.rowBytes;
+                if (m_form.differences)
+                    m_form.differences(stored, b.columns, to);
+                else
+                    m_pixels.convert(stored, b.columns, to);
                 to += m_form.bytesFor(b.columns);
             }
     }

@@ -66,6 +66,8 @@ std::optional<TiffPixels> TiffPixels::For(TIFF *tiff)
     p.m_bits = l.bits;
     p.m_samples = l.samples;
     p.takeAlpha(l);
+    if (p.plain())
+        p.m_plain = PlainRowLoop(p.m_bits, p.m_samples, false);
     return p;
 }
 
@@ -210,30 +212,22 @@ void TiffPixels::colourAt(const std::uint8_t *samples, std::size_t index, std::u
             colour[c] = std::uint8_t(((255 - colour[c]) * (255 - colour[3]) + 127) / 255);
 }
 
-// The common kinds without a step per sample: 8-bit colour copied, 16-bit scaled.
-bool TiffPixels::convertPlain(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const
+// The kinds tiff_rows.h converts: unsigned gray, RGB or inks without alpha.
+bool TiffPixels::plain() const
 {
-    const bool straight = m_form == Form::Unsigned && !m_alpha && m_samples == m_colours
-                          && (m_kind == Kind::Gray || m_kind == Kind::Rgb || m_kind == Kind::Cmyk);
-    if (!straight || (m_bits != 8 && m_bits != 16))
-        return false;
-    const std::size_t values = std::size_t(count) * m_samples;
-    if (m_bits == 8) {
-        if (out != samples)
-            std::memmove(out, samples, values); // converting in place, rows move down
-        return true;
-    }
-    // (v * 255 + 32767) / 65535, which is (v + 128) / 257, in a multiply and a shift the compiler
-    // can do many at a time.
-    for (std::size_t i = 0; i < values; ++i)
-        out[i] = std::uint8_t(((std::uint32_t(load<std::uint16_t>(samples + 2 * i)) + 128) * 65281u) >> 24);
-    return true;
+    return m_form == Form::Unsigned && !m_alpha && m_samples == m_colours
+           && (m_kind == Kind::Gray || m_kind == Kind::Rgb || m_kind == Kind::Cmyk);
+}
+
+RowLoop TiffPixels::differencesLoop() const
+{
+    return plain() ? PlainRowLoop(m_bits, m_samples, true) : nullptr;
 }
 
 void TiffPixels::convert(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const
 {
-    if (convertPlain(samples, count, out))
-        return;
+    if (m_plain)
+        return m_plain(samples, count, out);
     const int colours = BytesPerPixel(m_channels) - (m_alpha ? 1 : 0);
     std::size_t index = 0;
     for (std::uint32_t x = 0; x < count; ++x, index += m_samples) {
