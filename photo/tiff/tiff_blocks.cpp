@@ -112,9 +112,9 @@ public:
           m_form{pixels, grid.tiled ? TIFFTileRowSize64(file.get()) : TIFFScanlineSize64(file.get()),
                  !pixels.oneBit() && BytesPerPixel(pixels.channels()) * 8 <= int(pixels.bitsPerPixel()),
                  differencesOf(file.get(), pixels)},
-          m_pool(poolFor(largestCompressed(file.get()), m_blockBytes)),
+          m_pool(poolFor(largestCompressed(file.get()), slotBytes())),
           m_handles(file, m_pool.threads, m_form.differences != nullptr),
-          m_converted(std::size_t(grid.blockWidth) * 4)
+          m_lines(std::size_t(m_pool.threads)), m_converted(std::size_t(grid.blockWidth) * 4)
     {
         pixels.bitLevels(m_zero, m_one);
     }
@@ -134,6 +134,15 @@ private:
         return bytes;
     }
 
+    // Strips of 8-bit and deeper pages are read a scanline at a time (decodeScanlines).
+    bool byScanline() const { return !m_grid.tiled && m_form.converted; }
+
+    // What one decoded block holds for the box: the wanted rows at 8 bits when read by scanline.
+    std::uint64_t slotBytes() const
+    {
+        return byScanline() ? m_grid.blockHeight * m_form.bytesFor(m_grid.blockWidth) : m_blockBytes;
+    }
+
     // Each worker's libtiff handle holds a block's compressed bytes while it decodes.
     std::uint64_t largestCompressed(TIFF *tiff) const
     {
@@ -147,6 +156,8 @@ private:
     {
         const Block &b = m_blocks[job];
         const TiffFile &own = m_handles.of(worker);
+        if (byScanline())
+            return decodeScanlines(own, b, m_lines[std::size_t(worker)], slot);
         slot.pixels.resize(std::size_t(m_blockBytes));
         const tmsize_t got = m_grid.tiled ? TIFFReadTile(own.get(), slot.pixels.data(), b.x0, b.y0, 0, 0)
                                           : TIFFReadEncodedStrip(own.get(), b.number, slot.pixels.data(), tmsize_t(m_blockBytes));
@@ -158,13 +169,35 @@ private:
         std::uint8_t *to = slot.pixels.data();
         for (std::uint32_t r = 0; r < b.rows; ++r)
             if (m_sampler.wantsRow(b.y0 + r)) {
-                const std::uint8_t *stored = slot.pixels.data() + r * m_form.rowBytes;
-                if (m_form.differences)
-                    m_form.differences(stored, b.columns, to);
-                else
-                    m_pixels.convert(stored, b.columns, to);
+                convertRow(slot.pixels.data() + r * m_form.rowBytes, b.columns, to);
                 to += m_form.bytesFor(b.columns);
             }
+    }
+
+    // A strip a scanline at a time, up to its last wanted row, each wanted one converted while it
+    // is in the cache: the slot holds the box's rows only, at 8 bits.
+    void decodeScanlines(const TiffFile &own, const Block &b, std::vector<std::uint8_t> &line, Slot &slot) const
+    {
+        line.resize(std::size_t(m_form.rowBytes));
+        slot.pixels.resize(std::size_t(b.rows * m_form.bytesFor(b.columns)));
+        std::uint8_t *to = slot.pixels.data();
+        const std::uint32_t end = b.y0 + b.rows;
+        for (std::uint32_t y = b.y0; m_sampler.nextWantedRow(y) < end; ++y) {
+            if (TIFFReadScanline(own.get(), line.data(), y, 0) < 0 || own.lostPixels())
+                own.failRead(b.y0);
+            if (m_sampler.wantsRow(y)) {
+                convertRow(line.data(), b.columns, to);
+                to += m_form.bytesFor(b.columns);
+            }
+        }
+    }
+
+    void convertRow(const std::uint8_t *stored, std::uint32_t columns, std::uint8_t *to) const
+    {
+        if (m_form.differences)
+            m_form.differences(stored, columns, to);
+        else
+            m_pixels.convert(stored, columns, to);
     }
 
     void take(std::size_t job, Slot &slot)
@@ -198,6 +231,7 @@ private:
     const RowForm m_form;
     const PoolSize m_pool;
     Handles m_handles;
+    std::vector<std::vector<std::uint8_t>> m_lines; // a scanline a worker
     std::vector<std::uint8_t> m_converted;
     std::uint8_t m_zero[4] = {}, m_one[4] = {};
 };
