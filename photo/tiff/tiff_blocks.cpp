@@ -134,8 +134,12 @@ private:
         return bytes;
     }
 
-    // Strips of 8-bit and deeper pages are read a scanline at a time (decodeScanlines).
-    bool byScanline() const { return !m_grid.tiled && m_form.converted; }
+    // Strips of pages deeper than 8 bits are read a scanline at a time (decodeScanlines); 8-bit
+    // rows are converted where libtiff leaves them, at no cost.
+    bool byScanline() const
+    {
+        return !m_grid.tiled && m_form.converted && m_form.bytesFor(m_grid.blockWidth) < m_form.rowBytes;
+    }
 
     // What one decoded block holds for the box: the wanted rows at 8 bits when read by scanline.
     std::uint64_t slotBytes() const

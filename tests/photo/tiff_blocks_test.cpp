@@ -167,6 +167,8 @@ private slots:
 
     void threadsGiveTheSameBoxBytes_data();
     void threadsGiveTheSameBoxBytes();
+    void stripsGiveTheBoxOfLibtiffsOwnDecode_data();
+    void stripsGiveTheBoxOfLibtiffsOwnDecode();
     void differencesGiveTheBoxOfTheSamplesStored_data();
     void differencesGiveTheBoxOfTheSamplesStored();
     void jpegAtAScaledDctMatchesAFullDecode_data();
@@ -199,6 +201,30 @@ void TiffBlocksTest::threadsGiveTheSameBoxBytes()
     QCOMPARE(alone.size(), QSize(152, 126));
     QCOMPARE(bytesOf(loadedWithThreads(path, 4)), bytesOf(alone));
     QCOMPARE(bytesOf(loadedWithThreads(path, 2)), bytesOf(alone));
+}
+
+void TiffBlocksTest::stripsGiveTheBoxOfLibtiffsOwnDecode_data()
+{
+    QTest::addColumn<Pattern>("pattern");
+    QTest::newRow("rgb 8, LZW") << Pattern{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 7};
+    QTest::newRow("gray 8, PackBits") << Pattern{PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_PACKBITS, false, false, 16};
+    QTest::newRow("rgb 16, PackBits") << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_PACKBITS, false, false, 5};
+    QTest::newRow("rgb 16, LZW, predictor")
+        << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW, false, false, 16, PREDICTOR_HORIZONTAL};
+    QTest::newRow("rgb 16, deflate, predictor, big-endian")
+        << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_ADOBE_DEFLATE, false, false, 9, PREDICTOR_HORIZONTAL, true};
+}
+
+// Strips read a scanline at a time and converted on the workers, against libtiff's decode of the
+// whole page averaged into the same box: a row lost, repeated or misplaced in a strip shows in
+// noise, as byte-for-byte equality.
+void TiffBlocksTest::stripsGiveTheBoxOfLibtiffsOwnDecode()
+{
+    QFETCH(Pattern, pattern);
+    const QString path = writePattern(m_dir.filePath(QStringLiteral("strips.tif")), pattern, QSize(1203, 1001));
+    const QByteArray want = bytesOf(fullDecodeBox(path));
+    QCOMPARE(bytesOf(loadedWithThreads(path, 1)), want);
+    QCOMPARE(bytesOf(loadedWithThreads(path, 2)), want);
 }
 
 void TiffBlocksTest::differencesGiveTheBoxOfTheSamplesStored_data()
