@@ -62,21 +62,6 @@ private:
     const bool m_ownDifferences;
 };
 
-// The loop that undoes a page's horizontal predictor while it converts the row, where libtiff
-// would otherwise sum the differences in a pass of its own: 16-bit pages of the codecs built on
-// libtiff's predictor support. nullptr for every other page.
-RowLoop differencesOf(TIFF *tiff, const TiffPixels &pixels)
-{
-    std::uint16_t compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    const bool predicting = compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE
-                            || compression == COMPRESSION_DEFLATE || compression == COMPRESSION_ZSTD
-                            || compression == COMPRESSION_LZMA;
-    if (!predicting || !TIFFGetFieldDefaulted(tiff, TIFFTAG_PREDICTOR, &predictor) || predictor != PREDICTOR_HORIZONTAL)
-        return nullptr;
-    return pixels.differencesLoop();
-}
-
 // How a decoded block's wanted rows reach the box: converted on the worker, in place, where that
 // makes them no larger (8-bit and deeper pages), else as stored and converted by the caller.
 struct RowForm {
@@ -111,7 +96,7 @@ public:
           m_blocks(WantedBlocks(file.get(), grid, &m_sampler, m_blockBytes, false, file.source().size())),
           m_form{pixels, grid.tiled ? TIFFTileRowSize64(file.get()) : TIFFScanlineSize64(file.get()),
                  !pixels.oneBit() && BytesPerPixel(pixels.channels()) * 8 <= int(pixels.bitsPerPixel()),
-                 differencesOf(file.get(), pixels)},
+                 pixels.differencesLoop()},
           m_pool(poolFor(largestCompressed(file.get()), slotBytes())),
           m_handles(file, m_pool.threads, m_form.differences != nullptr),
           m_lines(std::size_t(m_pool.threads)), m_converted(std::size_t(grid.blockWidth) * 4)

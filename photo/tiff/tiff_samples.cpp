@@ -8,7 +8,7 @@ namespace velmora::photo::tiff {
 
 struct TiffPixels::Layout {
     std::uint16_t bits = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
-    std::uint16_t compression = COMPRESSION_NONE, inks = INKSET_CMYK, extraCount = 0;
+    std::uint16_t compression = COMPRESSION_NONE, inks = INKSET_CMYK, extraCount = 0, predictor = PREDICTOR_NONE;
     const std::uint16_t *extra = nullptr;
 };
 
@@ -26,6 +26,12 @@ TiffPixels::Layout layoutOf(TIFF *tiff)
     std::uint16_t *extra = nullptr;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &l.extraCount, &extra);
     l.extra = extra;
+    // A field of the codecs built on libtiff's predictor support, asked of those only.
+    const bool predicting = l.compression == COMPRESSION_LZW || l.compression == COMPRESSION_ADOBE_DEFLATE
+                            || l.compression == COMPRESSION_DEFLATE || l.compression == COMPRESSION_ZSTD
+                            || l.compression == COMPRESSION_LZMA;
+    if (predicting)
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_PREDICTOR, &l.predictor);
     if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     return l;
@@ -66,8 +72,11 @@ std::optional<TiffPixels> TiffPixels::For(TIFF *tiff)
     p.m_bits = l.bits;
     p.m_samples = l.samples;
     p.takeAlpha(l);
-    if (p.plain())
+    if (p.plain()) {
         p.m_plain = PlainRowLoop(p.m_bits, p.m_samples, false);
+        if (l.predictor == PREDICTOR_HORIZONTAL)
+            p.m_differences = PlainRowLoop(p.m_bits, p.m_samples, true);
+    }
     return p;
 }
 
@@ -217,11 +226,6 @@ bool TiffPixels::plain() const
 {
     return m_form == Form::Unsigned && !m_alpha && m_samples == m_colours
            && (m_kind == Kind::Gray || m_kind == Kind::Rgb || m_kind == Kind::Cmyk);
-}
-
-RowLoop TiffPixels::differencesLoop() const
-{
-    return plain() ? PlainRowLoop(m_bits, m_samples, true) : nullptr;
 }
 
 void TiffPixels::convert(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const

@@ -40,9 +40,10 @@ public:
     // `count` pixels of one stored row, starting at a byte boundary, into channels() bytes each.
     // `out` may be `samples` or before it where a pixel converted is no larger than stored.
     void convert(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const;
-    // The loop that converts rows stored as differences from the pixel before (the horizontal
-    // predictor) in one pass; nullptr where this kind has none (then libtiff sums them).
-    RowLoop differencesLoop() const;
+    // For a page whose codec stores rows as differences from the pixel before (the horizontal
+    // predictor of LZW, deflate, ZSTD, LZMA), the loop that sums and converts them in one pass,
+    // given the rows as stored; nullptr where this kind has none (then libtiff sums them).
+    RowLoop differencesLoop() const { return m_differences; }
 
     struct Layout; // the tags that say how samples are stored
 
@@ -72,7 +73,8 @@ private:
     bool m_associated = false;
     const std::uint16_t *m_map[3] = {nullptr, nullptr, nullptr};
     bool m_map8 = false; // a colour map written with 8-bit entries, as some writers do
-    RowLoop m_plain = nullptr; // the common kinds' own loop (tiff_rows.h)
+    RowLoop m_plain = nullptr;       // the common kinds' own loop (tiff_rows.h)
+    RowLoop m_differences = nullptr; // the same for rows stored as differences
 };
 
 } // namespace velmora::photo::tiff
