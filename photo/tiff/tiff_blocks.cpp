@@ -33,19 +33,25 @@ PoolSize poolFor(std::uint64_t workerBytes, std::uint64_t slotBytes)
 }
 
 // One libtiff handle a worker, each opened on the page by the worker itself; the caller's own
-// handle when it decodes alone.
+// handle when it decodes alone, unless the workers undo the predictor themselves: then every
+// handle is one of their own, told to leave the differences as stored.
 class Handles {
 public:
-    Handles(const TiffFile &file, int threads) : m_file(file), m_own(std::size_t(threads)) {}
+    Handles(const TiffFile &file, int threads, bool ownDifferences)
+        : m_file(file), m_own(std::size_t(threads)), m_ownDifferences(ownDifferences)
+    {
+    }
 
     const TiffFile &of(int worker)
     {
-        if (m_own.size() == 1)
+        if (m_own.size() == 1 && !m_ownDifferences)
             return m_file;
         std::unique_ptr<TiffFile> &own = m_own[std::size_t(worker)];
         if (!own) {
             own = std::make_unique<TiffFile>(m_file.source(), m_file.pageOffset());
             TiffPixels::For(own->get()); // the same codec settings as the caller's handle
+            if (m_ownDifferences && !TIFFSetField(own->get(), TIFFTAG_PREDICTOR, PREDICTOR_NONE))
+                own->fail(Text(kUnreadable));
         }
         return *own;
     }
@@ -53,6 +59,7 @@ public:
 private:
     const TiffFile &m_file;
     std::vector<std::unique_ptr<TiffFile>> m_own;
+    const bool m_ownDifferences;
 };
 
 // How a decoded block's wanted rows reach the box: converted on the worker, in place, where that
@@ -61,6 +68,7 @@ struct RowForm {
     const TiffPixels &pixels;
     std::uint64_t rowBytes;
     bool converted;
+    RowLoop differences; // the predictor undone on the worker, or nullptr
 
     std::uint64_t bytesFor(std::uint32_t columns) const
     {
@@ -87,9 +95,11 @@ public:
                                 CostOf(grid, out.fit(), false, pixels.bitsPerPixel()))),
           m_blocks(WantedBlocks(file.get(), grid, &m_sampler, m_blockBytes, false, file.source().size())),
           m_form{pixels, grid.tiled ? TIFFTileRowSize64(file.get()) : TIFFScanlineSize64(file.get()),
-                 !pixels.oneBit() && BytesPerPixel(pixels.channels()) * 8 <= int(pixels.bitsPerPixel())},
-          m_pool(poolFor(largestCompressed(file.get()), m_blockBytes)), m_handles(file, m_pool.threads),
-          m_converted(std::size_t(grid.blockWidth) * 4)
+                 !pixels.oneBit() && BytesPerPixel(pixels.channels()) * 8 <= int(pixels.bitsPerPixel()),
+                 pixels.differencesLoop()},
+          m_pool(poolFor(largestCompressed(file.get()), slotBytes())),
+          m_handles(file, m_pool.threads, m_form.differences != nullptr),
+          m_lines(std::size_t(m_pool.threads)), m_converted(std::size_t(grid.blockWidth) * 4)
     {
         pixels.bitLevels(m_zero, m_one);
     }
@@ -109,6 +119,19 @@ private:
         return bytes;
     }
 
+    // Strips of pages deeper than 8 bits are read a scanline at a time (decodeScanlines); 8-bit
+    // rows are converted where libtiff leaves them, at no cost.
+    bool byScanline() const
+    {
+        return !m_grid.tiled && m_form.converted && m_form.bytesFor(m_grid.blockWidth) < m_form.rowBytes;
+    }
+
+    // What one decoded block holds for the box: the wanted rows at 8 bits when read by scanline.
+    std::uint64_t slotBytes() const
+    {
+        return byScanline() ? m_grid.blockHeight * m_form.bytesFor(m_grid.blockWidth) : m_blockBytes;
+    }
+
     // Each worker's libtiff handle holds a block's compressed bytes while it decodes.
     std::uint64_t largestCompressed(TIFF *tiff) const
     {
@@ -122,6 +145,8 @@ private:
     {
         const Block &b = m_blocks[job];
         const TiffFile &own = m_handles.of(worker);
+        if (byScanline())
+            return decodeScanlines(own, b, m_lines[std::size_t(worker)], slot);
         slot.pixels.resize(std::size_t(m_blockBytes));
         const tmsize_t got = m_grid.tiled ? TIFFReadTile(own.get(), slot.pixels.data(), b.x0, b.y0, 0, 0)
                                           : TIFFReadEncodedStrip(own.get(), b.number, slot.pixels.data(), tmsize_t(m_blockBytes));
@@ -133,9 +158,35 @@ private:
         std::uint8_t *to = slot.pixels.data();
         for (std::uint32_t r = 0; r < b.rows; ++r)
             if (m_sampler.wantsRow(b.y0 + r)) {
-                m_pixels.convert(slot.pixels.data() + r * m_form.rowBytes, b.columns, to);
+                convertRow(slot.pixels.data() + r * m_form.rowBytes, b.columns, to);
                 to += m_form.bytesFor(b.columns);
             }
+    }
+
+    // A strip a scanline at a time, up to its last wanted row, each wanted one converted while it
+    // is in the cache: the slot holds the box's rows only, at 8 bits.
+    void decodeScanlines(const TiffFile &own, const Block &b, std::vector<std::uint8_t> &line, Slot &slot) const
+    {
+        line.resize(std::size_t(m_form.rowBytes));
+        slot.pixels.resize(std::size_t(b.rows * m_form.bytesFor(b.columns)));
+        std::uint8_t *to = slot.pixels.data();
+        const std::uint32_t end = b.y0 + b.rows;
+        for (std::uint32_t y = b.y0; m_sampler.nextWantedRow(y) < end; ++y) {
+            if (TIFFReadScanline(own.get(), line.data(), y, 0) < 0 || own.lostPixels())
+                own.failRead(b.y0);
+            if (m_sampler.wantsRow(y)) {
+                convertRow(line.data(), b.columns, to);
+                to += m_form.bytesFor(b.columns);
+            }
+        }
+    }
+
+    void convertRow(const std::uint8_t *stored, std::uint32_t columns, std::uint8_t *to) const
+    {
+        if (m_form.differences)
+            m_form.differences(stored, columns, to);
+        else
+            m_pixels.convert(stored, columns, to);
     }
 
     void take(std::size_t job, Slot &slot)
@@ -169,6 +220,7 @@ private:
     const RowForm m_form;
     const PoolSize m_pool;
     Handles m_handles;
+    std::vector<std::vector<std::uint8_t>> m_lines; // a scanline a worker
     std::vector<std::uint8_t> m_converted;
     std::uint8_t m_zero[4] = {}, m_one[4] = {};
 };

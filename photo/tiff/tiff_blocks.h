@@ -1,6 +1,9 @@
 // The compressed blocks of a TIFF page decoded on the pool (tiff_pool.h) and handed to the box
 // in file order: libtiff's decoders with one libtiff handle a thread, or libjpeg's at a reduced
 // scale reading the blocks' bytes itself. Both give the same box bytes on one thread or four.
+// The workers convert the rows to 8 bits (strips of pages deeper than 8 bits a scanline at a time,
+// while it is in the cache; 16-bit rows stored as differences summed in that pass), so the
+// caller only hands rows to the box.
 #pragma once
 
 #include "core/reader.h"

@@ -8,7 +8,7 @@ namespace velmora::photo::tiff {
 
 struct TiffPixels::Layout {
     std::uint16_t bits = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
-    std::uint16_t compression = COMPRESSION_NONE, inks = INKSET_CMYK, extraCount = 0;
+    std::uint16_t compression = COMPRESSION_NONE, inks = INKSET_CMYK, extraCount = 0, predictor = PREDICTOR_NONE;
     const std::uint16_t *extra = nullptr;
 };
 
@@ -26,6 +26,12 @@ TiffPixels::Layout layoutOf(TIFF *tiff)
     std::uint16_t *extra = nullptr;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &l.extraCount, &extra);
     l.extra = extra;
+    // A field of the codecs built on libtiff's predictor support, asked of those only.
+    const bool predicting = l.compression == COMPRESSION_LZW || l.compression == COMPRESSION_ADOBE_DEFLATE
+                            || l.compression == COMPRESSION_DEFLATE || l.compression == COMPRESSION_ZSTD
+                            || l.compression == COMPRESSION_LZMA;
+    if (predicting)
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_PREDICTOR, &l.predictor);
     if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     return l;
@@ -66,6 +72,11 @@ std::optional<TiffPixels> TiffPixels::For(TIFF *tiff)
     p.m_bits = l.bits;
     p.m_samples = l.samples;
     p.takeAlpha(l);
+    if (p.plain()) {
+        p.m_plain = PlainRowLoop(p.m_bits, p.m_samples, false);
+        if (l.predictor == PREDICTOR_HORIZONTAL)
+            p.m_differences = PlainRowLoop(p.m_bits, p.m_samples, true);
+    }
     return p;
 }
 
@@ -210,30 +221,17 @@ void TiffPixels::colourAt(const std::uint8_t *samples, std::size_t index, std::u
             colour[c] = std::uint8_t(((255 - colour[c]) * (255 - colour[3]) + 127) / 255);
 }
 
-// The common kinds without a step per sample: 8-bit colour copied, 16-bit scaled.
-bool TiffPixels::convertPlain(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const
+// The kinds tiff_rows.h converts: unsigned gray, RGB or inks without alpha.
+bool TiffPixels::plain() const
 {
-    const bool straight = m_form == Form::Unsigned && !m_alpha && m_samples == m_colours
-                          && (m_kind == Kind::Gray || m_kind == Kind::Rgb || m_kind == Kind::Cmyk);
-    if (!straight || (m_bits != 8 && m_bits != 16))
-        return false;
-    const std::size_t values = std::size_t(count) * m_samples;
-    if (m_bits == 8) {
-        if (out != samples)
-            std::memmove(out, samples, values); // converting in place, rows move down
-        return true;
-    }
-    // (v * 255 + 32767) / 65535, which is (v + 128) / 257, in a multiply and a shift the compiler
-    // can do many at a time.
-    for (std::size_t i = 0; i < values; ++i)
-        out[i] = std::uint8_t(((std::uint32_t(load<std::uint16_t>(samples + 2 * i)) + 128) * 65281u) >> 24);
-    return true;
+    return m_form == Form::Unsigned && !m_alpha && m_samples == m_colours
+           && (m_kind == Kind::Gray || m_kind == Kind::Rgb || m_kind == Kind::Cmyk);
 }
 
 void TiffPixels::convert(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const
 {
-    if (convertPlain(samples, count, out))
-        return;
+    if (m_plain)
+        return m_plain(samples, count, out);
     const int colours = BytesPerPixel(m_channels) - (m_alpha ? 1 : 0);
     std::size_t index = 0;
     for (std::uint32_t x = 0; x < count; ++x, index += m_samples) {

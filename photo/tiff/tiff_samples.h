@@ -15,6 +15,7 @@
 #pragma once
 
 #include "core/box_sampler.h"
+#include "tiff/tiff_rows.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,10 @@ public:
     // `count` pixels of one stored row, starting at a byte boundary, into channels() bytes each.
     // `out` may be `samples` or before it where a pixel converted is no larger than stored.
     void convert(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const;
+    // For a page whose codec stores rows as differences from the pixel before (the horizontal
+    // predictor of LZW, deflate, ZSTD, LZMA), the loop that sums and converts them in one pass,
+    // given the rows as stored; nullptr where this kind has none (then libtiff sums them).
+    RowLoop differencesLoop() const { return m_differences; }
 
     struct Layout; // the tags that say how samples are stored
 
@@ -56,7 +61,7 @@ private:
     void colourAt(const std::uint8_t *samples, std::size_t index, std::uint8_t colour[4]) const;
     std::uint8_t eightBit(std::uint32_t value) const;
     std::uint8_t paletteEntry(const std::uint16_t *map, std::uint32_t index) const;
-    bool convertPlain(const std::uint8_t *samples, std::uint32_t count, std::uint8_t *out) const;
+    bool plain() const;
 
     Kind m_kind = Kind::Gray;
     Form m_form = Form::Unsigned;
@@ -68,6 +73,8 @@ private:
     bool m_associated = false;
     const std::uint16_t *m_map[3] = {nullptr, nullptr, nullptr};
     bool m_map8 = false; // a colour map written with 8-bit entries, as some writers do
+    RowLoop m_plain = nullptr;       // the common kinds' own loop (tiff_rows.h)
+    RowLoop m_differences = nullptr; // the same for rows stored as differences
 };
 
 } // namespace velmora::photo::tiff

@@ -24,6 +24,8 @@ struct Pattern {
     bool tiled = false;
     bool smooth = false;
     std::uint32_t rowsPerStrip = 16;
+    std::uint16_t predictor = PREDICTOR_NONE;
+    bool bigEndian = false;
 };
 } // namespace
 Q_DECLARE_METATYPE(Pattern)
@@ -42,7 +44,7 @@ std::uint32_t valueAt(const Pattern &p, std::uint32_t x, std::uint32_t y, std::u
 
 QString writePattern(const QString &path, const Pattern &p, QSize size)
 {
-    TIFF *t = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    TIFF *t = TIFFOpen(path.toLocal8Bit().constData(), p.bigEndian ? "wb" : "wl");
     if (!t)
         qFatal("cannot write %s", qPrintable(path));
     const auto w = std::uint32_t(size.width()), h = std::uint32_t(size.height());
@@ -51,6 +53,8 @@ QString writePattern(const QString &path, const Pattern &p, QSize size)
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, p.bits);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, p.samples);
     TIFFSetField(t, TIFFTAG_COMPRESSION, p.compression);
+    if (p.predictor != PREDICTOR_NONE) // a field of the codec, once it is set
+        TIFFSetField(t, TIFFTAG_PREDICTOR, p.predictor);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     if (p.photometric == PHOTOMETRIC_YCBCR) {
@@ -163,6 +167,10 @@ private slots:
 
     void threadsGiveTheSameBoxBytes_data();
     void threadsGiveTheSameBoxBytes();
+    void stripsGiveTheBoxOfLibtiffsOwnDecode_data();
+    void stripsGiveTheBoxOfLibtiffsOwnDecode();
+    void differencesGiveTheBoxOfTheSamplesStored_data();
+    void differencesGiveTheBoxOfTheSamplesStored();
     void jpegAtAScaledDctMatchesAFullDecode_data();
     void jpegAtAScaledDctMatchesAFullDecode();
     void tinyTilesLoadOrFailWithinTheBudget_data();
@@ -180,6 +188,7 @@ void TiffBlocksTest::threadsGiveTheSameBoxBytes_data()
     QTest::newRow("gray 1, G4 strips") << Pattern{PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4};
     QTest::newRow("jpeg ycbcr, strips") << Pattern{PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG};
     QTest::newRow("jpeg rgb, tiles") << Pattern{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, true};
+    QTest::newRow("rgb 16, LZW strips, predictor") << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW, false, false, 16, PREDICTOR_HORIZONTAL};
 }
 
 // Blocks decoded on four threads reach the box in order: every byte as one thread makes it.
@@ -192,6 +201,70 @@ void TiffBlocksTest::threadsGiveTheSameBoxBytes()
     QCOMPARE(alone.size(), QSize(152, 126));
     QCOMPARE(bytesOf(loadedWithThreads(path, 4)), bytesOf(alone));
     QCOMPARE(bytesOf(loadedWithThreads(path, 2)), bytesOf(alone));
+}
+
+void TiffBlocksTest::stripsGiveTheBoxOfLibtiffsOwnDecode_data()
+{
+    QTest::addColumn<Pattern>("pattern");
+    QTest::newRow("rgb 8, LZW") << Pattern{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 7};
+    QTest::newRow("gray 8, PackBits") << Pattern{PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_PACKBITS, false, false, 16};
+    QTest::newRow("rgb 16, PackBits") << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_PACKBITS, false, false, 5};
+    QTest::newRow("rgb 16, LZW, predictor")
+        << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW, false, false, 16, PREDICTOR_HORIZONTAL};
+    QTest::newRow("rgb 16, deflate, predictor, big-endian")
+        << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_ADOBE_DEFLATE, false, false, 9, PREDICTOR_HORIZONTAL, true};
+}
+
+// Strips read a scanline at a time and converted on the workers, against libtiff's decode of the
+// whole page averaged into the same box: a row lost, repeated or misplaced in a strip shows in
+// noise, as byte-for-byte equality.
+void TiffBlocksTest::stripsGiveTheBoxOfLibtiffsOwnDecode()
+{
+    QFETCH(Pattern, pattern);
+    const QString path = writePattern(m_dir.filePath(QStringLiteral("strips.tif")), pattern, QSize(1203, 1001));
+    const QByteArray want = bytesOf(fullDecodeBox(path));
+    QCOMPARE(bytesOf(loadedWithThreads(path, 1)), want);
+    QCOMPARE(bytesOf(loadedWithThreads(path, 2)), want);
+}
+
+void TiffBlocksTest::differencesGiveTheBoxOfTheSamplesStored_data()
+{
+    QTest::addColumn<Pattern>("pattern");
+    const auto differences = [](Pattern p, bool bigEndian) {
+        p.predictor = PREDICTOR_HORIZONTAL;
+        p.bigEndian = bigEndian;
+        return p;
+    };
+    const Pattern rgb{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW}, gray{PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_ADOBE_DEFLATE, true},
+        inks{PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_LZW}, rgbTiles{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_ADOBE_DEFLATE, true};
+    QTest::newRow("rgb 16, LZW strips") << differences(rgb, false);
+    QTest::newRow("rgb 16, LZW strips, big-endian") << differences(rgb, true);
+    QTest::newRow("gray 16, deflate tiles") << differences(gray, false);
+    QTest::newRow("inks 16, LZW strips, big-endian") << differences(inks, true);
+    QTest::newRow("rgb 16, deflate tiles, big-endian") << differences(rgbTiles, true);
+    QTest::newRow("rgb 8, deflate tiles") << differences(Pattern{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_ADOBE_DEFLATE, true}, false);
+}
+
+// Noise stored as differences from the pixel before (in either byte order) gives, on one thread
+// or two, every box byte the same noise stored as it is gives: a sum carried wrong, restarted
+// or taken twice shows.
+void TiffBlocksTest::differencesGiveTheBoxOfTheSamplesStored()
+{
+    QFETCH(Pattern, pattern);
+    Pattern asStored = pattern;
+    asStored.predictor = PREDICTOR_NONE;
+    asStored.bigEndian = false;
+    const QString stored = writePattern(m_dir.filePath(QStringLiteral("stored.tif")), asStored, QSize(1203, 1001));
+    const QString path = writePattern(m_dir.filePath(QStringLiteral("differences.tif")), pattern, QSize(1203, 1001));
+    TIFF *t = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    std::uint16_t predictor = PREDICTOR_NONE;
+    QVERIFY(t && TIFFGetField(t, TIFFTAG_PREDICTOR, &predictor) && TIFFIsByteSwapped(t) == pattern.bigEndian);
+    TIFFClose(t);
+    QCOMPARE(predictor, std::uint16_t(PREDICTOR_HORIZONTAL));
+    const QByteArray want = bytesOf(loadedWithThreads(stored, 1));
+    QCOMPARE(loadedWithThreads(path, 1).size(), QSize(152, 126));
+    QCOMPARE(bytesOf(loadedWithThreads(path, 1)), want);
+    QCOMPARE(bytesOf(loadedWithThreads(path, 2)), want);
 }
 
 void TiffBlocksTest::jpegAtAScaledDctMatchesAFullDecode_data()
