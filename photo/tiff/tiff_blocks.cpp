@@ -92,7 +92,7 @@ public:
     LibtiffBlocks(const TiffFile &file, const Grid &grid, const TiffPixels &pixels, BoxStream &out)
         : m_grid(grid), m_pixels(pixels), m_out(out), m_blockBytes(blockBytesOf(file.get(), grid)),
           m_sampler(out.sampler(QSize(int(grid.width), int(grid.height)), pixels.channels(),
-                                CostOf(grid, out.fit(), false, pixels.bitsPerPixel()))),
+                                CostOf(grid, out.fit(), false, pixels.everyRowCounts()))),
           m_blocks(WantedBlocks(file.get(), grid, &m_sampler, m_blockBytes, false, file.source().size())),
           m_form{pixels, grid.tiled ? TIFFTileRowSize64(file.get()) : TIFFScanlineSize64(file.get()),
                  !pixels.oneBit() && BytesPerPixel(pixels.channels()) * 8 <= int(pixels.bitsPerPixel()),

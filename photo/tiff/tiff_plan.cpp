@@ -63,9 +63,9 @@ Grid GridOf(TIFF *tiff)
     return grid;
 }
 
-RowCost CostOf(const Grid &grid, QSize fit, bool uncompressed, std::uint32_t bitsPerPixel)
+RowCost CostOf(const Grid &grid, QSize fit, bool uncompressed, bool everyRowCounts)
 {
-    if (fit.isEmpty() || bitsPerPixel < 8) // line art: every row, so thin lines show
+    if (fit.isEmpty() || everyRowCounts)
         return RowCost::DecodedAnyway;
     const std::uint64_t rowsPerBoxRow = grid.height / std::uint64_t(fit.height());
     const bool shortBlocks = std::uint64_t(grid.blockHeight) * kSampledRowsPerBoxRow <= rowsPerBoxRow;

@@ -34,8 +34,9 @@ struct Block {
 Grid GridOf(TIFF *tiff);
 
 // Skippable where a block holds few enough rows of a box row that rows the box does not sample
-// are never decoded (or, uncompressed, never read); otherwise every decoded row counts.
-RowCost CostOf(const Grid &grid, QSize fit, bool uncompressed, std::uint32_t bitsPerPixel);
+// are never decoded (or, uncompressed, never read); otherwise, and always for a page whose
+// every row counts (TiffPixels::everyRowCounts), every decoded row counts.
+RowCost CostOf(const Grid &grid, QSize fit, bool uncompressed, bool everyRowCounts);
 
 // The wanted blocks (every block when `sampler` is null), after checking their cost against the
 // budget for a file of `fileBytes`. `blockBytes`: one block decoded; `jpeg`: each block starts a

@@ -36,6 +36,9 @@ public:
     std::uint32_t bitsPerPixel() const { return m_bits * m_samples; }
     // Whether a row is one bit a pixel, 0 and 1 standing for the two pixels of bitLevels().
     bool oneBit() const { return m_bits == 1 && m_samples == 1 && m_kind != Kind::Palette; }
+    // Whether the box must see every row: line art, grey and palette pages, where a thin line or
+    // a dither is the picture and skipping rows would band it or lose it.
+    bool everyRowCounts() const { return bitsPerPixel() < 8 || (m_kind != Kind::Rgb && m_kind != Kind::Cmyk); }
     void bitLevels(std::uint8_t zero[4], std::uint8_t one[4]) const; // zeros unless oneBit()
     // `count` pixels of one stored row, starting at a byte boundary, into channels() bytes each.
     // `out` may be `samples` or before it where a pixel converted is no larger than stored.

@@ -66,7 +66,7 @@ void streamInPlace(const TiffFile &file, const Grid &grid, const TiffPixels &pix
     TIFF *tiff = file.get();
     const std::uint64_t rowBytes = grid.tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff);
     CheckBlock(rowBytes);
-    const RowCost cost = CostOf(grid, out.fit(), true, pixels.bitsPerPixel());
+    const RowCost cost = CostOf(grid, out.fit(), true, pixels.everyRowCounts());
     BoxSampler &sampler = out.sampler(sizeOf(grid), pixels.channels(), cost);
     std::vector<std::uint8_t> row(std::size_t(rowBytes) + 8); // whole 8-byte samples for the swap
     std::vector<std::uint8_t> converted(std::size_t(grid.blockWidth) * 4);

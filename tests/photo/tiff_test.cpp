@@ -33,6 +33,7 @@ private slots:
     void hostileFilesEndWithTheirMessage_data();
     void hostileFilesEndWithTheirMessage();
     void aLargeClaimOnSharedDataCostsOnlyTheBox();
+    void thinLinesOfAGreyScanShowInEveryBoxRow();
 };
 
 
@@ -243,15 +244,18 @@ void TiffTest::hostileFilesEndWithTheirMessage()
 // box samples are inflated.
 void TiffTest::aLargeClaimOnSharedDataCostsOnlyTheBox()
 {
+    // Colour, where the box samples a few rows of each box row (a grey page counts every row).
     const std::uint32_t side = 30000;
-    const QByteArray blob = qCompress(QByteArray(qsizetype(side), '\x80')).mid(4); // a zlib stream
+    const QByteArray blob = qCompress(QByteArray(qsizetype(3 * side), '\x80')).mid(4); // a zlib stream
     std::vector<Entry> entries = grayPage(side, side, 0, 0);
     entries[3].value = COMPRESSION_ADOBE_DEFLATE;
+    entries[4].value = PHOTOMETRIC_RGB;
     entries[6].value = 1; // rows per strip
-    const std::uint32_t arrays = 8 + 2 + 12 * 8 + 4;
+    entries.insert(entries.begin() + 6, Entry{277, 3, 1, 3}); // three samples, 8 bits each
+    const std::uint32_t arrays = 8 + 2 + 12 * 9 + 4;
     const std::uint32_t blobAt = arrays + 8 * side;
     entries[5] = {273, 4, side, arrays};
-    entries[7] = {279, 4, side, arrays + 4 * side};
+    entries[8] = {279, 4, side, arrays + 4 * side};
     QByteArray bytes = handMade(entries);
     for (std::uint32_t value : {blobAt, std::uint32_t(blob.size())})
         for (std::uint32_t s = 0; s < side; ++s)
@@ -261,6 +265,25 @@ void TiffTest::aLargeClaimOnSharedDataCostsOnlyTheBox()
     QCOMPARE(photo.pixelSize, QSize(30000, 30000));
     QCOMPARE(photo.picture.size(), QSize(150, 150));
     QCOMPARE(photo.picture.pixelColor(75, 75), QColor(128, 128, 128));
+}
+
+// A grey scan with a one-pixel line every 7 rows, uncompressed (where skipping rows would save
+// reading them): each box row is the exact mean of its 20 rows, so no row bands or loses a line.
+void TiffTest::thinLinesOfAGreyScanShowInEveryBoxRow()
+{
+    const std::uint32_t width = 152, height = 3000;
+    const std::uint32_t dataAt = 8 + 2 + 12 * 8 + 4;
+    QByteArray bytes = handMade(grayPage(width, height, dataAt, width * height));
+    for (std::uint32_t y = 0; y < height; ++y)
+        bytes += QByteArray(qsizetype(width), y % 7 == 0 ? '\0' : '\xff');
+    const QImage box = LoadPhoto(m_dir.write("lines.tif", bytes)).picture;
+    QCOMPARE(box.size(), QSize(7, 150));
+    for (int row = 0; row < 150; ++row) {
+        int lines = 0;
+        for (int y = 20 * row; y < 20 * row + 20; ++y)
+            lines += y % 7 == 0;
+        QCOMPARE(qGray(box.pixel(3, row)), (255 * (20 - lines) + 10) / 20);
+    }
 }
 
 QTEST_GUILESS_MAIN(TiffTest)
