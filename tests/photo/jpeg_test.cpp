@@ -257,6 +257,40 @@ private slots:
         QTest::newRow("PNG named .jpg") << encoded(solid(QSize(60, 40)), "png") << "Not a JPEG file: starts with 0x89 0x50";
     }
 
+    // A one-scan file that ends where its EOI would come has the whole picture, as every reader
+    // shows it: it loads as the intact file; one cut any earlier fails.
+    void fileEndingInsteadOfEoi_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("message");
+        const QStringList plain, restarts{"-restart", "1"}, gray{"-grayscale"};
+        QTest::newRow("no EOI") << plain << 2 << QString();
+        QTest::newRow("FF of EOI only") << plain << 1 << QString();
+        QTest::newRow("gray, no EOI") << gray << 2 << QString();
+        QTest::newRow("restarts, two parts, no EOI") << restarts << 2 << QString();
+        QTest::newRow("cut in the last MCU row") << plain << 300 << named(jpeg::kFileEnds);
+        QTest::newRow("restarts, cut in the last MCU row") << restarts << 300 << named(jpeg::kFileEnds);
+    }
+
+    void fileEndingInsteadOfEoi()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, cut);
+        QFETCH(QString, message);
+        const QByteArray jpeg = fixtures::encodeWithTool(QDir(m_dir.path()), fixtures::noisy(QSize(2400, 1600)), kCjpeg,
+                                                         arguments + QStringList{"-outfile", "out.jpg", "in.ppm"});
+        QVERIFY(jpeg.endsWith("\xFF\xD9"));
+        const QString cutPath = m_dir.write("cut.jpg", jpeg.left(jpeg.size() - cut));
+        QString failure;
+        QCOMPARE(standardErrorOf([&] { failure = failureOf(cutPath); }), QByteArray());
+        QCOMPARE(failure, message);
+        if (!message.isEmpty())
+            return;
+        const QImage whole = LoadPhoto(m_dir.write("whole.jpg", jpeg)).picture;
+        QCOMPARE(LoadPhoto(cutPath).picture, whole);
+    }
+
     void hostileFilesEndWithTheirMessage()
     {
         QFETCH(QByteArray, bytes);
