@@ -73,12 +73,27 @@ void JpegLibrary::onMessage(j_common_ptr info, int level)
     onError(info);
 }
 
-// The one scan of a file ending where its EOI would come: the end reads as EOI, as libjpeg's own
-// readers take it, and the picture is whole unless libjpeg then finds data missing (onMessage).
-// A file with more scans ending early would be missing whole scans, with no word from libjpeg.
+// Whether every coefficient of a progressive file has had its last bit: the scans still to come
+// could add nothing.
+bool JpegLibrary::progressionComplete() const
+{
+    if (!m_info.progressive_mode || !m_info.coef_bits)
+        return false;
+    for (int c = 0; c < m_info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (m_info.coef_bits[c][k] != 0)
+                return false;
+    return true;
+}
+
+// The one scan of a file, or the last of a progressive one, ending where its EOI would come: the
+// end reads as EOI, as libjpeg's own readers take it, and the picture is whole unless libjpeg
+// then finds data missing (onMessage). Other files ending early would be missing whole scans,
+// with no word from libjpeg.
 bool JpegLibrary::endsForEoi()
 {
-    if (m_info.global_state != DSTATE_SCANNING || m_info.inputctl->has_multiple_scans)
+    const bool oneScan = m_info.global_state == DSTATE_SCANNING && !m_info.inputctl->has_multiple_scans;
+    if (!oneScan && !progressionComplete())
         return false;
     static const std::uint8_t kEoi[] = {0xFF, JPEG_EOI};
     m_endedForEoi = true;
