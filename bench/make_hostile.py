@@ -267,6 +267,23 @@ def attack_jpeg_tiff_classes(files):
     files["tiff-jpeg-strips-without-eoi.tif"] = tiff_gray(width, height, {
         259: (3, 1, 7), 278: (4, 1, 64), 273: (4, len(strips), struct.pack("<%dI" % len(strips), *offsets)),
         279: (4, len(strips), struct.pack("<%dI" % len(strips), *map(len, strips)))}, b"".join(strips))
+    # 11750 deflate tiles of 16 x 16 noise, within the decode budget: decoded on the pool, a
+    # block a job, they take several times as long as on one thread.
+    seed, blobs = 1, []
+    for _ in range(125 * 94):
+        tile = bytearray(256)
+        for i in range(256):
+            seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+            tile[i] = 64 + (seed >> 24)
+        blobs.append(zlib.compress(bytes(tile), 9))
+    offsets = [8]
+    for blob in blobs[:-1]:
+        offsets.append(offsets[-1] + len(blob))
+    count = len(blobs)
+    files["tiff-deflate-16x16-tiles-2000x1500-noise.tif"] = tiff_gray(2000, 1500, {
+        273: None, 278: None, 279: None, 259: (3, 1, 8), 322: (4, 1, 16), 323: (4, 1, 16),
+        324: (4, count, struct.pack("<%dI" % count, *offsets)),
+        325: (4, count, struct.pack("<%dI" % count, *map(len, blobs)))}, b"".join(blobs))
 
 
 def jpeg_sparse_files(folder):
