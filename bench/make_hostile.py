@@ -238,6 +238,54 @@ def jpeg_classes(files):
     files["jpeg-soi-then-8mib-of-ff.jpg"] = b"\xff\xd8" + b"\xff" * (8 << 20)
 
 
+def attack_jpeg_tiff_classes(files):
+    """Everyday files read wrongly once: a JPEG whose data ends where its EOI would come, bytes
+    stray before the restart marker where the two-part decode splits, and TIFF pages of 24-bit
+    samples, of FillOrder 2, of planes stored as one strip each, and of JPEG strips without EOI."""
+    files["jpeg-baseline-without-eoi.jpg"] = jpeg_tool_seed([], 256)[:-2]
+    restarts = jpeg_tool_seed(["-restart", "1"], 1600)
+    markers = [i for i in range(len(restarts) - 1) if restarts[i] == 0xFF and 0xD0 <= restarts[i + 1] <= 0xD7]
+    split = markers[52]  # 100 MCU rows, one restart each: the second part starts after the 53rd
+    files["jpeg-restarts-stray-bytes-before-the-split.jpg"] = restarts[:split] + b"\0" * 8 + restarts[split:]
+    width, height = 600, 400
+    ramp24 = b"".join(struct.pack("<I", x * 0xFFFFFF // width)[:3] for x in range(width)) * height
+    files["tiff-gray-24bit-ramp.tif"] = tiff_gray(width, height, {258: (3, 1, 24), 279: (4, 1, len(ramp24))}, ramp24)
+    reverse = bytes(int("{:08b}".format(b)[::-1], 2) for b in range(256))
+    ramp4 = bytes(reverse[(2 * x * 16 // width) << 4 | ((2 * x + 1) * 16 // width)] for x in range(width // 2)) * height
+    files["tiff-gray-4bit-fillorder-2.tif"] = tiff_gray(width, height, {258: (3, 1, 4), 266: (3, 1, 2),
+                                                                       279: (4, 1, len(ramp4))}, ramp4)
+    plane = zlib.compress(b"\x80" * (4000 * 3000), 9)
+    files["tiff-planar-4000x3000-one-strip-a-plane.tif"] = tiff_gray(4000, 3000, {
+        258: (3, 3, struct.pack("<3H", 8, 8, 8)), 259: (3, 1, 8), 262: (3, 1, 2), 277: (3, 1, 3), 284: (3, 1, 2),
+        273: (4, 3, struct.pack("<3I", 8, 8, 8)), 279: (4, 3, struct.pack("<3I", *([len(plane)] * 3)))}, plane)
+    strips = []
+    for top in range(0, height, 64):
+        rows = min(64, height - top)
+        pgm = b"P5\n%d %d\n255\n" % (width, rows) + bytes(x * 255 // width for x in range(width)) * rows
+        strips.append(subprocess.run(["cjpeg", "-grayscale"], input=pgm, check=True, capture_output=True).stdout[:-2])
+    offsets = [8 + sum(len(s) for s in strips[:i]) for i in range(len(strips))]
+    files["tiff-jpeg-strips-without-eoi.tif"] = tiff_gray(width, height, {
+        259: (3, 1, 7), 278: (4, 1, 64), 273: (4, len(strips), struct.pack("<%dI" % len(strips), *offsets)),
+        279: (4, len(strips), struct.pack("<%dI" % len(strips), *map(len, strips)))}, b"".join(strips))
+    # 11750 deflate tiles of 16 x 16 noise, within the decode budget: decoded on the pool, a
+    # block a job, they take several times as long as on one thread.
+    seed, blobs = 1, []
+    for _ in range(125 * 94):
+        tile = bytearray(256)
+        for i in range(256):
+            seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+            tile[i] = 64 + (seed >> 24)
+        blobs.append(zlib.compress(bytes(tile), 9))
+    offsets = [8]
+    for blob in blobs[:-1]:
+        offsets.append(offsets[-1] + len(blob))
+    count = len(blobs)
+    files["tiff-deflate-16x16-tiles-2000x1500-noise.tif"] = tiff_gray(2000, 1500, {
+        273: None, 278: None, 279: None, 259: (3, 1, 8), 322: (4, 1, 16), 323: (4, 1, 16),
+        324: (4, count, struct.pack("<%dI" % count, *offsets)),
+        325: (4, count, struct.pack("<%dI" % count, *map(len, blobs)))}, b"".join(blobs))
+
+
 def jpeg_sparse_files(folder):
     """SOI, then 4 GiB of zeros: a sparse file, no disk taken."""
     with open(os.path.join(folder, "jpeg-soi-then-4gib-of-zeros.jpg"), "wb") as out:
@@ -401,6 +449,7 @@ def main(folder):
     icon_gif_xpm_classes(files)
     icon_gif_xpm_sparse(folder)
     png_classes(files, folder)
+    attack_jpeg_tiff_classes(files)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

@@ -43,9 +43,9 @@ void JpegLibrary::onError(j_common_ptr info)
 }
 
 // The words are made and their string freed before the jump, which runs no destructors.
-void JpegLibrary::setMessage(FailureText failure, std::int64_t value)
+void JpegLibrary::setMessage(FailureText failure, std::optional<std::int64_t> value)
 {
-    const std::string words = Text(failure, {std::to_string(value)});
+    const std::string words = value ? Text(failure, {std::to_string(*value)}) : Text(failure);
     std::snprintf(m_message.data(), m_message.size(), "%s", words.c_str());
 }
 
@@ -65,7 +65,41 @@ void JpegLibrary::onMessage(j_common_ptr info, int level)
         return;
     if (code == JWRN_EXTRANEOUS_DATA && !isRestart(info->err->msg_parm.i[1]))
         return;
+    JpegLibrary &self = of(info);
+    if (self.m_endedForEoi) { // the data libjpeg still wanted is past the end of the file
+        self.setMessage(kFileEnds);
+        std::longjmp(self.m_jump, 1);
+    }
     onError(info);
+}
+
+// Whether every coefficient of a progressive file has had its last bit: the scans still to come
+// could add nothing.
+bool JpegLibrary::progressionComplete() const
+{
+    if (!m_info.progressive_mode || !m_info.coef_bits)
+        return false;
+    for (int c = 0; c < m_info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (m_info.coef_bits[c][k] != 0)
+                return false;
+    return true;
+}
+
+// The one scan of a file, or the last of a progressive one, ending where its EOI would come: the
+// end reads as EOI, as libjpeg's own readers take it, and the picture is whole unless libjpeg
+// then finds data missing (onMessage). Other files ending early would be missing whole scans,
+// with no word from libjpeg.
+bool JpegLibrary::endsForEoi()
+{
+    const bool oneScan = m_info.global_state == DSTATE_SCANNING && !m_info.inputctl->has_multiple_scans;
+    if (!oneScan && !progressionComplete())
+        return false;
+    static const std::uint8_t kEoi[] = {0xFF, JPEG_EOI};
+    m_endedForEoi = true;
+    m_source.next_input_byte = kEoi;
+    m_source.bytes_in_buffer = sizeof kEoi;
+    return true;
 }
 
 // A run of FF fill bytes longer than the limit is no file's: real data never holds two FFs in a row.
@@ -105,6 +139,8 @@ boolean JpegLibrary::fill(j_decompress_ptr info)
             piece = self.renumbered(piece);
     }
     if (piece.empty()) {
+        if (self.endsForEoi())
+            return TRUE;
         WARNMS(info, JWRN_JPEG_EOF); // jumps out through onMessage
         return FALSE;
     }

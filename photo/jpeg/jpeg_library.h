@@ -7,6 +7,8 @@
 // the whole picture), except before a restart marker, where they mean the scan data is broken:
 //   a PNG named .jpg             -> "Not a JPEG file: starts with 0x89 0x50"
 //   a file cut short             -> "Premature end of JPEG file"
+//   a one-scan file without EOI  -> loads: its end reads as EOI, the picture being whole (and a
+//                                   progressive one whose last scan refined every coefficient)
 //   bytes before DHT             -> loads, as libjpeg decodes it
 //   bytes before RST3            -> "Corrupt JPEG data: 3 extraneous bytes before marker 0xd3"
 //   4 GiB of zeros after SOI     -> kStrayBytes, after 4 MiB of them (limits::kMaxJpegStrayBytes)
@@ -27,6 +29,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +73,9 @@ private:
     static JpegLibrary &of(j_common_ptr info);
     static JpegLibrary &of(j_decompress_ptr info);
     [[noreturn]] static void onError(j_common_ptr info);
-    void setMessage(FailureText failure, std::int64_t value);
+    void setMessage(FailureText failure, std::optional<std::int64_t> value = std::nullopt);
+    bool endsForEoi();
+    bool progressionComplete() const;
     [[noreturn]] void failStrayBytes();
     static void onMessage(j_common_ptr info, int level);
     static boolean fill(j_decompress_ptr info);
@@ -101,6 +106,7 @@ private:
     std::int64_t m_iccBytes = 0;
     bool m_iccBroken = false;
     bool m_created = false;
+    bool m_endedForEoi = false; // the end of the file was handed over as EOI
 };
 
 } // namespace velmora::photo::jpeg

@@ -58,6 +58,21 @@ void readRows(JpegLibrary &library, BoxSampler &sampler, BoxStream &out, std::ui
     });
 }
 
+// The first row below the split, decoded by the first decompressor and dropped: libjpeg then meets
+// the restart marker that starts the second part, and any bytes stray before it, as one decode of
+// the whole file meets them.
+void crossSplit(JpegLibrary &library, std::uint32_t outputRow)
+{
+    jpeg_decompress_struct &info = library.info();
+    std::vector<std::uint8_t> row(std::size_t(info.output_width) * std::size_t(info.output_components));
+    library.Guarded([&] {
+        if (info.output_scanline < outputRow)
+            jpeg_skip_scanlines(&info, outputRow - info.output_scanline);
+        JSAMPROW into = row.data();
+        jpeg_read_scanlines(&info, &into, 1);
+    });
+}
+
 } // namespace
 
 void DecodeScaled(JpegLibrary &library, BoxStream &out, const SourceFile &file)
@@ -80,6 +95,7 @@ void DecodeScaled(JpegLibrary &library, BoxStream &out, const SourceFile &file)
     readRows(library, sampler, out, plan->outputRow, inverted);
     if (!second.finished())
         return readRows(library, sampler, out, info.output_height, inverted);
+    crossSplit(library, plan->outputRow);
     std::vector<std::uint8_t> row(std::size_t(scaled.width()) * std::size_t(info.output_components));
     for (std::uint32_t i = 0; i < plan->outputRows; ++i) {
         std::memcpy(row.data(), second.row(i), row.size());

@@ -10,7 +10,8 @@
 //   12000 x 9000, 4:2:0, a restart every MCU row: split at MCU row 298 of 563; at 1/8 scale
 //   rows 0..595 by the first, 596..1124 by the second
 // Should the second part fail in any way, the first decompressor decodes those rows itself, so
-// a damaged file fails with libjpeg's words for the whole file.
+// a damaged file fails with libjpeg's words for the whole file; and the first decodes one row
+// past the split, so the restart marker there is checked as one decode of the whole file checks it.
 #pragma once
 
 #include "jpeg/jpeg_library.h"

@@ -56,24 +56,30 @@ private slots:
                      qPrintable(QStringLiteral("box row %1 differs").arg(y)));
     }
 
-    // Damage below the split: the load fails as the whole file's decode says.
+    // Damage below the split, or at it: the load fails as the whole file's decode says. The second
+    // part starts after restart marker 53 of 99 (index 52).
     void damageInTheSecondPart_data()
     {
         QTest::addColumn<int>("restart");
         QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("stray");
         QTest::addColumn<QString>("message");
-        QTest::newRow("RST1 for RST6 near the end") << 94 << 1 << named(jpeg::kRestartOrder, {"0xd1", "6"});
-        QTest::newRow("RST3 for RST2 just past the middle") << 58 << 3 << named(jpeg::kRestartOrder, {"0xd3", "2"});
+        QTest::newRow("RST1 for RST6 near the end") << 94 << 1 << QByteArray() << named(jpeg::kRestartOrder, {"0xd1", "6"});
+        QTest::newRow("RST3 for RST2 just past the middle") << 58 << 3 << QByteArray()
+                                                            << named(jpeg::kRestartOrder, {"0xd3", "2"});
+        QTest::newRow("stray bytes before the split's RST4") << 52 << -1 << QByteArray(8, '\0')
+                                                             << named(jpeg::kExtraneous, {"8", "0xd4"});
     }
 
     void damageInTheSecondPart()
     {
         QFETCH(int, restart);
         QFETCH(int, code);
+        QFETCH(QByteArray, stray);
         QFETCH(QString, message);
         const QByteArray jpeg = fixtures::encodeWithTool(QDir(m_dir.path()), fixtures::noisy(QSize(2400, 1600)), "cjpeg",
                                                          {"-restart", "1", "-outfile", "out.jpg", "in.ppm"});
-        const QString path = m_dir.write("damaged.jpg", fixtures::withRestartChanged(jpeg, 0, restart, code));
+        const QString path = m_dir.write("damaged.jpg", fixtures::withRestartChanged(jpeg, 0, restart, code, stray));
         QString failure;
         QCOMPARE(standardErrorOf([&] { failure = failureOf(path); }), QByteArray());
         QCOMPARE(failure, message);

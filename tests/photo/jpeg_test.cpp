@@ -257,6 +257,46 @@ private slots:
         QTest::newRow("PNG named .jpg") << encoded(solid(QSize(60, 40)), "png") << "Not a JPEG file: starts with 0x89 0x50";
     }
 
+    // A one-scan file that ends where its EOI would come has the whole picture, as every reader
+    // shows it: it loads as the intact file; one cut any earlier fails.
+    void fileEndingInsteadOfEoi_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("cut"); // bytes cut from the end; -1: the last scan and all after it
+        QTest::addColumn<QString>("message");
+        const QStringList plain, restarts{"-restart", "1"}, gray{"-grayscale"}, progressive{"-progressive"};
+        const QSize large(2400, 1600), small(600, 400); // a small progressive one is decoded whole by libjpeg
+        QTest::newRow("no EOI") << plain << large << 2 << QString();
+        QTest::newRow("FF of EOI only") << plain << large << 1 << QString();
+        QTest::newRow("gray, no EOI") << gray << large << 2 << QString();
+        QTest::newRow("restarts, two parts, no EOI") << restarts << large << 2 << QString();
+        QTest::newRow("small progressive, no EOI") << progressive << small << 2 << QString();
+        QTest::newRow("cut in the last MCU row") << plain << large << 300 << named(jpeg::kFileEnds);
+        QTest::newRow("restarts, cut in the last MCU row") << restarts << large << 300 << named(jpeg::kFileEnds);
+        QTest::newRow("small progressive, cut before its last scan") << progressive << small << -1 << named(jpeg::kFileEnds);
+        QTest::newRow("small progressive, cut in its last scan") << progressive << small << 100 << named(jpeg::kFileEnds);
+    }
+
+    void fileEndingInsteadOfEoi()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QSize, size);
+        QFETCH(int, cut);
+        QFETCH(QString, message);
+        const QByteArray jpeg = fixtures::encodeWithTool(QDir(m_dir.path()), fixtures::noisy(size), kCjpeg,
+                                                         arguments + QStringList{"-outfile", "out.jpg", "in.ppm"});
+        QVERIFY(jpeg.endsWith("\xFF\xD9"));
+        const QString cutPath = m_dir.write("cut.jpg", jpeg.left(cut < 0 ? jpeg.lastIndexOf("\xFF\xDA") : jpeg.size() - cut));
+        QString failure;
+        QCOMPARE(standardErrorOf([&] { failure = failureOf(cutPath); }), QByteArray());
+        QCOMPARE(failure, message);
+        if (!message.isEmpty())
+            return;
+        const QImage whole = LoadPhoto(m_dir.write("whole.jpg", jpeg)).picture;
+        QCOMPARE(LoadPhoto(cutPath).picture, whole);
+    }
+
     void hostileFilesEndWithTheirMessage()
     {
         QFETCH(QByteArray, bytes);
