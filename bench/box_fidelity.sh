@@ -9,10 +9,11 @@
 # table: mean absolute difference and 99th percentile (0-255, colours on white), both tools.
 #   bench/box_fidelity.sh [--ratio R] [--keep DIR] [--small] [FILES...]
 # Without FILES: every file in bench/photos (bench/make_photos.sh) and small files made here (line
-# art in five forms, Adobe RGB, ProPhoto, profiled CMYK, palette GIF and XPM, small JPEGs, an EXIF
-# turn, transparency); --small: only those. --ratio: the screen's pixel ratio (2: a picture twice
-# the box). --keep: the three pictures of each file are kept in DIR.
-# Needs: ImageMagick (convert), libvips-tools, libjpeg-turbo-progs (djpeg), icc-profiles-free or
+# art in five forms, Adobe RGB, ProPhoto, profiled CMYK, palette GIF and XPM, small JPEGs, interlaced
+# PNG photos, a BMP photo, an EXIF turn, transparency); --small: only those. --ratio: the screen's
+# pixel ratio (2: a picture twice the box). --keep: the three pictures of each file kept in DIR.
+# vipsthumbnail's CMYK figures are its own: it converts CMYK through its built-in profile.
+# Needs: ImageMagick (convert), libvips-tools, libjpeg-turbo-progs (djpeg), netpbm (bmptopnm),
 # ghostscript's profiles in /usr/share/color/icc/ghostscript, python3-numpy and python3-pil.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,6 +66,12 @@ make_small() {
     convert "$work/photo.png" -resize 300x188! -quality 92 -sampling-factor 2x2 "$g/near-300x188.jpg"
     convert "$work/photo.png" -resize 600x375! -quality 92 -sampling-factor 2x2 "$g/mid-600x375.jpg"
     convert "$work/photo.png" -resize 1000x625! -quality 92 -sampling-factor 2x2 "$g/mid-1000x625.jpg"
+    local size
+    for size in 400x250 600x375 2000x1250; do # interlaced photos a little and well over the box
+        convert "$work/photo.png" -resize "$size!" "$work/plain.png"
+        vips pngsave "$work/plain.png" "$g/adam7-$size.png" --interlace
+    done
+    convert "$work/photo.png" -resize 2000x1250! -type truecolor BMP3:"$g/photo-2000x1250.bmp"
     convert "$work/photo.png" -resize 2400x1500! "$work/turn.png"
     /usr/bin/python3 -c "import sys; from PIL import Image; e = Image.Exif(); e[274] = 6; Image.open(sys.argv[1]).save(sys.argv[2], quality=92, exif=e.tobytes())" \
         "$work/turn.png" "$g/turned-orientation6.jpg"
@@ -74,12 +81,13 @@ make_small() {
 }
 
 has_profile() { vipsheader -f icc-profile-data "$1" >/dev/null 2>&1; }
-is_cmyk() { [ "$(vipsheader -f interpretation "$1" 2>/dev/null)" = cmyk ]; }
+# vipsheader names it "((VipsInterpretation) VIPS_INTERPRETATION_CMYK)"
+is_cmyk() { [[ $(vipsheader -f interpretation "$1" 2>/dev/null) == *_CMYK* ]]; }
 
 # reference FILE W H OUT: the file averaged to W x H in sRGB, by another decoder
 reference() {
     local file=$1 w=$2 h=$3 out=$4 sw sh
-    sw=$(vipsheader -f width "$file") sh=$(vipsheader -f height "$file")
+    sw=$(vipsheader -f width "$file" 2>/dev/null) sh=$(vipsheader -f height "$file" 2>/dev/null)
     local -a profile=()
     if has_profile "$file"; then
         profile=(-profile "$icc/srgb.icc")
@@ -99,19 +107,24 @@ reference() {
 # vips_reference FILE W H OUT: a huge file decoded and converted by vips, averaged by centres
 vips_reference() {
     local file=$1 v=$work/full.v
-    case $(vipsheader -f interpretation "$file") in
-    cmyk) if has_profile "$file"; then vips icc_transform "$file" "$v" srgb --embedded --depth 8
-          else vips icc_transform "$file" "$v" "$icc/srgb.icc" --input-profile "$icc/default_cmyk.icc" --depth 8; fi ;;
-    b-w) vips cast "$file" "$v" uchar ;;
-    grey16) vips colourspace "$file" "$v" b-w ;;
-    *) if has_profile "$file"; then vips icc_transform "$file" "$v" srgb --embedded --depth 8
-       else vips colourspace "$file" "$v" srgb; fi ;;
-    esac
+    if [[ $file == *.[bB][mM][pP] ]]; then # vips reads BMP through ImageMagick and its limits
+        bmptopnm "$file" >"$work/full.ppm" 2>/dev/null
+        file=$work/full.ppm
+    fi
+    if has_profile "$file"; then
+        vips icc_transform "$file" "$v" srgb --embedded --depth 8
+    elif is_cmyk "$file"; then
+        vips icc_transform "$file" "$v" "$icc/srgb.icc" --input-profile "$icc/default_cmyk.icc" --depth 8
+    elif (($(vipsheader -f bands "$file") <= 2)); then
+        vips colourspace "$file" "$v" b-w # gray stays one band; 16-bit becomes 8
+    else
+        vips colourspace "$file" "$v" srgb
+    fi
     if [ "$(vipsheader -f orientation "$v" 2>/dev/null || echo 1)" != 1 ]; then
         vips autorot "$v" "$work/upright.v" && mv "$work/upright.v" "$v"
     fi
     $helper box "$v" "$2" "$3" "$4"
-    rm -f "$v"
+    rm -f "$v" "$work/full.ppm"
 }
 
 echo "| file | box (ratio $ratio) | ours MAE | ours p99 | vipsthumbnail MAE | vipsthumbnail p99 |"
