@@ -62,7 +62,8 @@ private:
 };
 
 // The passes to read: all of them for line art and palette pictures, whose thin lines and
-// few colours a grid of every other pixel would miss; otherwise the fewest whose grid covers the box.
+// few colours a grid of every other pixel would miss; otherwise the fewest whose grid is at
+// least four times the box each way (GridFor).
 Adam7Grid passesFor(const Header &h, QSize fit)
 {
     const QSize size(int(h.width), int(h.height));

@@ -114,6 +114,8 @@ void RowPixels::addRow(BoxSampler &sampler, std::uint32_t y, const std::uint8_t 
 
 Adam7Grid GridFor(QSize picture, QSize fit)
 {
+    // Grid pixels a box pixel needs each way before later passes add nothing one would see.
+    constexpr int kGridPerBox = 4;
     // The steps of the grid of passes 0 .. k.
     static constexpr std::uint32_t kStepX[] = {8, 4, 4, 2, 2, 1, 1};
     static constexpr std::uint32_t kStepY[] = {8, 8, 4, 4, 2, 2, 1};
@@ -125,7 +127,7 @@ Adam7Grid GridFor(QSize picture, QSize fit)
         grid.stepX = kStepX[pass];
         grid.stepY = kStepY[pass];
         grid.size = QSize(int((width + grid.stepX - 1) / grid.stepX), int((height + grid.stepY - 1) / grid.stepY));
-        if (grid.size.width() >= fit.width() && grid.size.height() >= fit.height())
+        if (grid.size.width() >= kGridPerBox * fit.width() && grid.size.height() >= kGridPerBox * fit.height())
             break;
     }
     return grid;

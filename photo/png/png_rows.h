@@ -6,9 +6,12 @@
 //   8-bit rows without a tRNS colour are the pixels as they stand;
 //   16-bit rows keep each sample's high byte; a tRNS colour (compared in full) adds alpha.
 // Interlaced (Adam7) files: the passes read make a grid of the picture, every stepX-th column
-// of every stepY-th row, and GridFor picks the fewest passes whose grid is at least the fit:
+// of every stepY-th row, and GridFor picks the fewest passes whose grid is at least four times
+// the fit each way: fewer source pixels a box pixel than that alias (a grid of the fit's own size
+// is one pixel in 64, point-sampled).
 //   10000 x 8000 into 152 x 121  -> pass 1 alone, a 1250 x 1000 grid (steps 8, 8)
-//   1000 x 800 into 152 x 121    -> passes 1-3, a 250 x 200 grid (steps 4, 4)
+//   4000 x 3000 into 152 x 114   -> passes 1-3, a 1000 x 750 grid (steps 4, 4)
+//   1000 x 800 into 152 x 121    -> every pass (steps 1, 1)
 #pragma once
 
 #include "core/box_sampler.h"
@@ -67,7 +70,8 @@ struct Adam7Grid {
     QSize size;              // the grid's size: every column and row of the picture these steps hit
 };
 
-// The grid of the fewest passes that is at least `fit` in both directions.
+// The grid of the fewest passes that is at least four times `fit` in both directions; every
+// pass where none is.
 Adam7Grid GridFor(QSize picture, QSize fit);
 
 } // namespace velmora::photo::png

@@ -118,7 +118,7 @@ private slots:
                               {3, 8, false}, {3, 8, true},  {3, 2, true},  {4, 8, false}, {4, 16, false},
                               {6, 8, false}, {6, 16, false}};
         // Plain: small (its data in chunks of 997 bytes), and large enough to be inflated on a
-        // second thread. Interlaced: the first pass alone is enough; passes 1-3 are; under the box.
+        // second thread. Interlaced: passes 1-5 (every other pixel) are enough; every pass is; under the box.
         const QSize sizes[] = {QSize(300, 200), QSize(1200, 900), QSize(1300, 1000), QSize(700, 500), QSize(100, 61)};
         for (const Kind &kind : kinds) {
             for (const QSize &size : sizes) {
@@ -191,30 +191,42 @@ private slots:
     // Black in the first pass, white in the others: the box shows which passes it was drawn from.
     void interlacedPassesTheBoxIsDrawnFrom_data()
     {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("box");
         QTest::addColumn<int>("colourType");
         QTest::addColumn<int>("depth");
         QTest::addColumn<bool>("interlaced");
         QTest::addColumn<int>("gray");
-        // 1216 x 1200: the first pass is 152 x 150, the box's size, so an 8-bit picture is that pass.
-        QTest::newRow("8-bit gray: the first pass") << 0 << 8 << true << 0;
+        const QSize square(1216, 1200), box(152, 150);
+        // 4864 x 64 into 152 x 2: the first pass is 608 x 8, four times the box each way: that pass alone.
+        QTest::newRow("first pass four times the box") << QSize(4864, 64) << QSize(152, 2) << 0 << 8 << true << 0;
+        // 4856 x 64: the first pass is 607 wide, one short; passes 1-2 (steps 4, 8), half of them
+        // black: every box pixel a mix (-1), its columns no longer on the 8-pixel pattern's beat.
+        QTest::newRow("first pass just under it") << QSize(4856, 64) << QSize(152, 2) << 0 << 8 << true << -1;
+        // 1216 x 1200: the first pass is the box's own size; passes 1-5 (every other pixel) are 608 x 600,
+        // one pixel in 16 of them black, (15 x 255) / 16 -> 239.
+        QTest::newRow("first pass the box's size") << square << box << 0 << 8 << true << 239;
         // Line art and palettes from every pass: one pixel in 64 black, (63 x 255) / 64 -> 251.
-        QTest::newRow("1-bit gray: every pass") << 0 << 1 << true << 251;
-        QTest::newRow("1-bit palette: every pass") << 3 << 1 << true << 251;
-        QTest::newRow("8-bit gray, not interlaced") << 0 << 8 << false << 251;
+        QTest::newRow("1-bit gray: every pass") << square << box << 0 << 1 << true << 251;
+        QTest::newRow("1-bit palette: every pass") << square << box << 3 << 1 << true << 251;
+        QTest::newRow("8-bit gray, not interlaced") << square << box << 0 << 8 << false << 251;
     }
 
     void interlacedPassesTheBoxIsDrawnFrom()
     {
+        QFETCH(QSize, size);
+        QFETCH(QSize, box);
         QFETCH(int, colourType);
         QFETCH(int, depth);
         QFETCH(bool, interlaced);
         QFETCH(int, gray);
-        const velmora::LoadedPhoto photo = LoadPhoto(grayPattern("passes.png", QSize(1216, 1200), depth, interlaced, colourType));
-        QCOMPARE(photo.picture.size(), QSize(152, 150));
-        for (int y = 0; y < 150; ++y) {
-            for (int x = 0; x < 152; ++x) {
-                if (qGray(photo.picture.pixel(x, y)) != gray)
-                    QFAIL(qPrintable(QString("(%1, %2): %3").arg(x).arg(y).arg(qGray(photo.picture.pixel(x, y)))));
+        const velmora::LoadedPhoto photo = LoadPhoto(grayPattern("passes.png", size, depth, interlaced, colourType));
+        QCOMPARE(photo.picture.size(), box);
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                const int shown = qGray(photo.picture.pixel(x, y));
+                if (gray < 0 ? shown == 0 || shown == 255 : shown != gray)
+                    QFAIL(qPrintable(QString("(%1, %2): %3").arg(x).arg(y).arg(shown)));
             }
         }
     }
