@@ -99,6 +99,15 @@ const QList<XpmColour> kWritten = {
     {"c green", qRgb(0, 255, 0)},
 };
 
+// X11's colour names, as hand-made and X11-era files write them, first and last of the list too.
+const QList<XpmColour> kX11Names = {
+    {"c Dark Slate Gray", qRgb(47, 79, 79)}, {"c LightGoldenrod", qRgb(238, 221, 130)},
+    {"c peru", qRgb(205, 133, 63)},          {"c MediumPurple", qRgb(147, 112, 219)},
+    {"c DarkOliveGreen3", qRgb(162, 205, 90)}, {"c alice blue", qRgb(240, 248, 255)},
+    {"c YellowGreen", qRgb(154, 205, 50)},   {"c LightSteelBlue4", qRgb(110, 123, 139)},
+    {"c silver", qRgb(192, 192, 192)},       {"c DarkSlateGrey", qRgb(47, 79, 79)},
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(XpmPicture)
@@ -117,6 +126,7 @@ private slots:
         const QSize small(12, 9);
         QTest::newRow("every way of writing a colour") << XpmPicture{small, kWritten, pattern(small, 12)};
         QList<XpmColour> withNone = kWritten.mid(0, 3) + QList<XpmColour>{{"c None", 0u}};
+        QTest::newRow("X11 colour names") << XpmPicture{small, kX11Names, pattern(small, 10)};
         QTest::newRow("None is transparent") << XpmPicture{small, withNone, pattern(small, 4)};
         QTest::newRow("two characters a pixel, comment marks among them") << XpmPicture{QSize(30, 20), ramp(300), pattern(QSize(30, 20), 300), 2};
         QTest::newRow("three characters a pixel") << XpmPicture{QSize(17, 5), ramp(40), pattern(QSize(17, 5), 40), 3};
