@@ -299,6 +299,15 @@ def icon_gif_xpm_classes(files):
     files["icns-jpeg2000-element.icns"] = b"icns" + struct.pack(">I", 16 + len(jp2)) + b"ic10" + struct.pack(">I", 8 + len(jp2)) + jp2
 
 
+def attack_icon_gif_xpm_classes(files):
+    """Small files that cost what their pictures claim: LZW's longest strings, 1000 megapixels."""
+    side = 31622
+    bomb = gif_image((side, side), (side, side), gif_lzw_one_colour(side * side))
+    files["gif-1000mp-one-colour-370kb.gif"] = bomb
+    at = bomb.index(b"\x2c")  # a graphic control before the image: index 1 transparent, RGBA rows
+    files["gif-1000mp-one-colour-transparent-index.gif"] = bomb[:at] + b"\x21\xf9\x04\x01\0\0\x01\0" + bomb[at:]
+
+
 def icon_gif_xpm_sparse(folder):
     """Sparse giants: a head of a few bytes, then zeros the file system does not store."""
     mib600 = 600 << 20
@@ -377,6 +386,7 @@ def main(folder):
     tiff_classes(files)
     jpeg_classes(files)
     icon_gif_xpm_classes(files)
+    attack_icon_gif_xpm_classes(files)
     icon_gif_xpm_sparse(folder)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
