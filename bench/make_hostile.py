@@ -306,6 +306,11 @@ def attack_icon_gif_xpm_classes(files):
     files["gif-1000mp-one-colour-370kb.gif"] = bomb
     at = bomb.index(b"\x2c")  # a graphic control before the image: index 1 transparent, RGBA rows
     files["gif-1000mp-one-colour-transparent-index.gif"] = bomb[:at] + b"\x21\xf9\x04\x01\0\0\x01\0" + bomb[at:]
+    grays = b"".join(bytes([i, i, i, 0]) for i in range(256))
+    files["bmp-rle8-1000mp-ends-at-once.bmp"] = bmp(side, side, 8, 1, b"\0\1", grays)
+    runs = b"\xff\x07" * (side // 255) + bytes([side % 255, 7]) + b"\0\0"  # runs of 255 to the end of each row
+    files["bmp-rle8-1000mp-runs-8mb.bmp"] = bmp(side, side, 8, 1, runs * side + b"\0\1", grays)
+    files["bmp-rle4-1000mp-runs-8mb.bmp"] = bmp(side, side, 4, 2, runs.replace(b"\x07", b"\x17") * side + b"\0\1", grays[:64])
 
 
 def icon_gif_xpm_sparse(folder):
