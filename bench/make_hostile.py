@@ -313,6 +313,17 @@ def attack_icon_gif_xpm_classes(files):
     files["bmp-rle4-1000mp-runs-8mb.bmp"] = bmp(side, side, 4, 2, runs.replace(b"\x07", b"\x17") * side + b"\0\1", grays[:64])
 
 
+def attack_icon_gif_xpm_sparse(folder):
+    """65536 ICNS elements of no known type, 64 KiB apart: 4 GiB claimed, 256 MiB on disk."""
+    stride, total = 65536 + 8, 0xFFFFFFFF
+    with open(os.path.join(folder, "icns-65536-elements-64kib-apart.icns"), "wb") as out:
+        out.write(b"icns" + struct.pack(">I", total))
+        for at in range(8, total - 8, stride):
+            out.seek(at)
+            out.write(b"abcd" + struct.pack(">I", stride))
+        out.truncate(total)
+
+
 def icon_gif_xpm_sparse(folder):
     """Sparse giants: a head of a few bytes, then zeros the file system does not store."""
     mib600 = 600 << 20
@@ -393,6 +404,7 @@ def main(folder):
     icon_gif_xpm_classes(files)
     attack_icon_gif_xpm_classes(files)
     icon_gif_xpm_sparse(folder)
+    attack_icon_gif_xpm_sparse(folder)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
