@@ -311,6 +311,15 @@ def attack_icon_gif_xpm_classes(files):
     runs = b"\xff\x07" * (side // 255) + bytes([side % 255, 7]) + b"\0\0"  # runs of 255 to the end of each row
     files["bmp-rle8-1000mp-runs-8mb.bmp"] = bmp(side, side, 8, 1, runs * side + b"\0\1", grays)
     files["bmp-rle4-1000mp-runs-8mb.bmp"] = bmp(side, side, 4, 2, runs.replace(b"\x07", b"\x17") * side + b"\0\1", grays[:64])
+    # XPM keys of 8 characters that a fixed multiplicative hash (key * 2^64 / golden ratio) puts in one slot
+    keys, t, inverse = [], 0, pow(0x9E3779B97F4A7C15, -1, 1 << 64)
+    while len(keys) < 1 << 20:
+        key = (t * inverse % (1 << 64)).to_bytes(8, "big")
+        t += 1
+        if b'"' not in key and b"\\" not in key:
+            keys.append(key)
+    files["xpm-1m-colours-of-one-hash-slot.xpm"] = (b'/* XPM */\n"1 1 %d 8",\n' % len(keys) + b"".join(
+        b'"' + key + b' c #123456",\n' for key in keys) + b'"' + keys[0] + b'"\n')
 
 
 def attack_icon_gif_xpm_sparse(folder):

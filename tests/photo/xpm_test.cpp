@@ -202,6 +202,29 @@ private slots:
         QCOMPARE(said, QByteArray());
     }
 
+    // A million colours of 8 characters, the keys chosen to fall in one run of slots of a fixed
+    // multiplicative hash (the key times 2^64 / golden ratio): they load as any million colours.
+    void keysOfOneSlotLoad()
+    {
+        const quint64 inverse = 0xF1DE83E19937733Dull; // of 0x9E3779B97F4A7C15 modulo 2^64
+        const int count = 1 << 20;
+        QByteArray text = "/* XPM */\n\"2 1 " + QByteArray::number(count) + " 8\",\n";
+        QByteArray first, last;
+        for (quint64 t = 0, made = 0; made < quint64(count); ++t) {
+            const quint64 key = t * inverse;
+            QByteArray chars = be32(quint32(key >> 32)) + be32(quint32(key));
+            if (chars.contains('"') || chars.contains('\\'))
+                continue;
+            text += '"' + chars + (made == 0 ? " c #102030\",\n" : " c #405060\",\n");
+            (made == 0 ? first : last) = chars;
+            ++made;
+        }
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("slots.xpm", text + '"' + first + last + "\"\n"));
+        QCOMPARE(photo.pixelSize, QSize(2, 1));
+        QCOMPARE(photo.picture.pixelColor(0, 0), QColor(0x10, 0x20, 0x30));
+        QCOMPARE(photo.picture.pixelColor(1, 0), QColor(0x40, 0x50, 0x60));
+    }
+
     // 8 GiB of zeros (a sparse file): the search for a first string gives up after its limit.
     void gigabytesOfNothingFailAtOnce()
     {
