@@ -173,7 +173,7 @@ private:
 
 } // namespace
 
-bool Recognises(ByteView head) { return head.startsWith("/* XPM"); }
+bool Recognises(ByteView head) { return head.startsWith("/* XPM") || head.startsWith("! XPM2"); }
 
 std::unique_ptr<Reader> Open(const SourceFile &file) { return std::make_unique<XpmReader>(file); }
 

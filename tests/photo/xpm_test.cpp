@@ -35,10 +35,29 @@ struct XpmPicture {
     int cpp = 1;
     QByteArray beforeValues = "/* columns rows colours chars-per-pixel */\n";
     QByteArray betweenRows = ",\n";
+    bool plainLines = false; // XPM2: "! XPM2", then each string a line of its own, unquoted
 };
+
+// The same picture in XPM2's plain lines, a "!" comment line among them; lines end in `end`.
+QByteArray xpm2Of(const XpmPicture &p, const QByteArray &end)
+{
+    QByteArray text = "! XPM2" + end + QByteArray::number(p.size.width()) + ' ' + QByteArray::number(p.size.height()) + ' '
+                      + QByteArray::number(p.colours.size()) + ' ' + QByteArray::number(p.cpp) + end;
+    for (qsizetype i = 0; i < p.colours.size(); ++i)
+        text += keyOf(int(i), p.cpp) + ' ' + p.colours[i].spec + end;
+    text += "! the pixels" + end;
+    for (int y = 0; y < p.size.height(); ++y) {
+        for (int x = 0; x < p.size.width(); ++x)
+            text += keyOf(p.indices[y * p.size.width() + x], p.cpp);
+        text += end;
+    }
+    return text;
+}
 
 QByteArray xpmOf(const XpmPicture &p)
 {
+    if (p.plainLines)
+        return xpm2Of(p, p.betweenRows);
     QByteArray text = "/* XPM */\nstatic char *picture[] = {\n" + p.beforeValues;
     text += '"' + QByteArray::number(p.size.width()) + ' ' + QByteArray::number(p.size.height()) + ' '
             + QByteArray::number(p.colours.size()) + ' ' + QByteArray::number(p.cpp) + "\",\n";
@@ -137,6 +156,14 @@ private slots:
         XpmPicture longComment{small, kWritten, pattern(small, 12)};
         longComment.beforeValues = "/*" + QByteArray(3 << 20, '*') + " a long comment */\n";
         QTest::newRow("after a 3 MiB comment") << longComment;
+        XpmPicture plain{QSize(30, 20), ramp(300), pattern(QSize(30, 20), 300), 2};
+        plain.plainLines = true;
+        plain.betweenRows = "\n";
+        QTest::newRow("XPM2, plain lines") << plain;
+        XpmPicture plainCrLf{small, kWritten.mid(0, 3) + QList<XpmColour>{{"c None", 0u}}, pattern(small, 4)};
+        plainCrLf.plainLines = true;
+        plainCrLf.betweenRows = "\r\n";
+        QTest::newRow("XPM2, lines ending CR LF, None") << plainCrLf;
         // Shrunk to the box, an area average of the full colours: smooth, not a dithered palette.
         const QSize large(304, 300);
         QTest::newRow("shrunk, 64 colours") << XpmPicture{large, ramp(64), pattern(large, 64)};
