@@ -63,14 +63,10 @@ const std::uint16_t *LzwDecoder::nextRow()
 {
     ++m_row;
     std::uint16_t *const start = &m_rows[(m_row & 1) * m_rowWidth];
-    const std::uint16_t *const before = &m_rows[((m_row - 1) & 1) * m_rowWidth];
-    std::uint16_t *out = start;
-    std::size_t count = m_rowWidth;
-    const std::size_t pending = std::min<std::size_t>(count, std::size_t(m_pendingEnd - m_pendingAt));
-    out = std::copy_n(m_pending.begin() + m_pendingAt, pending, out);
+    const std::size_t pending = std::min<std::size_t>(m_rowWidth, std::size_t(m_pendingEnd - m_pendingAt));
+    std::uint16_t *out = std::copy_n(m_pending.begin() + m_pendingAt, pending, start);
     m_pendingAt += int(pending);
-    count -= pending;
-    while (count > 0) {
+    while (out < start + m_rowWidth) {
         const int code = nextCode();
         if (code < 0 || code == m_clear + 1) // the data or its end code, before the last pixel
             Fail(kDataEnds);
@@ -85,35 +81,40 @@ const std::uint16_t *LzwDecoder::nextRow()
         if (m_previous >= 0 && m_next < kCodes)
             grow(code);
         m_previous = code;
-        const std::size_t length = m_length[size_t(code)];
-        const std::uint16_t *from = m_stamp[size_t(code)] == m_row       ? start + m_at[size_t(code)]
-                                    : m_stamp[size_t(code)] == m_row - 1 ? before + m_at[size_t(code)]
-                                                                         : nullptr;
-        if (length <= count) {
-            if (from)
-                copy(from, length, out);
-            else
-                write(code, out);
-            m_stamp[size_t(code)] = m_row;
-            m_at[size_t(code)] = std::uint32_t(out - start);
-            out += length;
-            count -= length;
-        } else {
-            // All but the last pixel are written already wherever the string was; the last is
-            // its suffix.
-            if (from) {
-                std::copy_n(from, length - 1, m_pending.begin());
-                m_pending[length - 1] = m_suffix[size_t(code)];
-            } else {
-                write(code, m_pending.data());
-            }
-            out = std::copy_n(m_pending.begin(), count, out);
-            m_pendingAt = int(count);
-            m_pendingEnd = int(length);
-            count = 0;
-        }
+        out = put(code, start, out);
     }
     return start;
+}
+
+// The string of `code` at `out` in the row that begins at `start`; what the row has no room for
+// is kept for the next. Where the string ends.
+std::uint16_t *LzwDecoder::put(int code, std::uint16_t *start, std::uint16_t *out)
+{
+    const std::size_t length = m_length[size_t(code)];
+    const std::size_t room = m_rowWidth - std::size_t(out - start);
+    const std::uint16_t *before = &m_rows[((m_row - 1) & 1) * m_rowWidth];
+    const std::uint16_t *from = m_stamp[size_t(code)] == m_row       ? start + m_at[size_t(code)]
+                                : m_stamp[size_t(code)] == m_row - 1 ? before + m_at[size_t(code)]
+                                                                     : nullptr;
+    if (length <= room) {
+        if (from)
+            copy(from, length, out);
+        else
+            write(code, out);
+        m_stamp[size_t(code)] = m_row;
+        m_at[size_t(code)] = std::uint32_t(out - start);
+        return out + length;
+    }
+    // All but the last pixel are written already wherever the string was; the last is its suffix.
+    if (from) {
+        std::copy_n(from, length - 1, m_pending.begin());
+        m_pending[length - 1] = m_suffix[size_t(code)];
+    } else {
+        write(code, m_pending.data());
+    }
+    m_pendingAt = int(room);
+    m_pendingEnd = int(length);
+    return std::copy_n(m_pending.begin(), room, out);
 }
 
 // The code after the previous string: that string and the first pixel of `code`'s.

@@ -52,6 +52,7 @@ private:
     void write(int code, std::uint16_t *out) const;
     static void copy(const std::uint16_t *from, std::size_t length, std::uint16_t *out);
     void grow(int code);
+    std::uint16_t *put(int code, std::uint16_t *start, std::uint16_t *out);
 
     SubBlocks m_data;
     int m_minCodeSize;
