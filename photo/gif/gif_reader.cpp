@@ -186,12 +186,17 @@ public:
         LzwDecoder lzw{SubBlocks(in), m_image.minCodeSize, width};
         std::vector<std::uint8_t> row(width * std::size_t(channels) + 1);
         RowOrder order(m_image.size.height(), m_image.interlaced);
+        const std::uint16_t *previous = nullptr; // the decoder keeps the row before
         for (int n = 0; n < m_image.size.height(); ++n) {
             const std::uint16_t *indices = lzw.nextRow();
-            if (alpha)
-                toPixels<4>(indices, width, colours, row.data());
-            else
-                toPixels<3>(indices, width, colours, row.data());
+            // A row of the same indices as the one before (a flat background) is the same pixels.
+            if (!previous || !std::equal(indices, indices + width, previous)) {
+                if (alpha)
+                    toPixels<4>(indices, width, colours, row.data());
+                else
+                    toPixels<3>(indices, width, colours, row.data());
+            }
+            previous = indices;
             sampler.addRow(std::uint32_t(order.next()), row.data());
             out.advance(n + 1, m_image.size.height());
         }
