@@ -187,10 +187,14 @@ public:
         std::vector<std::uint8_t> row(width * std::size_t(channels) + 1);
         RowOrder order(m_image.size.height(), m_image.interlaced);
         const std::uint16_t *previous = nullptr; // the decoder keeps the row before
+        bool same = false;
         for (int n = 0; n < m_image.size.height(); ++n) {
             const std::uint16_t *indices = lzw.nextRow();
             // A row of the same indices as the one before (a flat background) is the same pixels.
-            if (!previous || !std::equal(indices, indices + width, previous)) {
+            // After a row that differs only every 8th is compared, so rows that differ at their
+            // very end cost little more than their conversion.
+            same = previous && (same || n % 8 == 0) && std::equal(indices, indices + width, previous);
+            if (!same) {
                 if (alpha)
                     toPixels<4>(indices, width, colours, row.data());
                 else
