@@ -347,6 +347,40 @@ def icon_gif_xpm_classes(files):
     files["icns-jpeg2000-element.icns"] = b"icns" + struct.pack(">I", 16 + len(jp2)) + b"ic10" + struct.pack(">I", 8 + len(jp2)) + jp2
 
 
+def attack_icon_gif_xpm_classes(files):
+    """Small files that cost what their pictures claim: LZW's longest strings, 1000 megapixels."""
+    side = 31622
+    bomb = gif_image((side, side), (side, side), gif_lzw_one_colour(side * side))
+    files["gif-1000mp-one-colour-370kb.gif"] = bomb
+    at = bomb.index(b"\x2c")  # a graphic control before the image: index 1 transparent, RGBA rows
+    files["gif-1000mp-one-colour-transparent-index.gif"] = bomb[:at] + b"\x21\xf9\x04\x01\0\0\x01\0" + bomb[at:]
+    grays = b"".join(bytes([i, i, i, 0]) for i in range(256))
+    files["bmp-rle8-1000mp-ends-at-once.bmp"] = bmp(side, side, 8, 1, b"\0\1", grays)
+    runs = b"\xff\x07" * (side // 255) + bytes([side % 255, 7]) + b"\0\0"  # runs of 255 to the end of each row
+    files["bmp-rle8-1000mp-runs-8mb.bmp"] = bmp(side, side, 8, 1, runs * side + b"\0\1", grays)
+    files["bmp-rle4-1000mp-runs-8mb.bmp"] = bmp(side, side, 4, 2, runs.replace(b"\x07", b"\x17") * side + b"\0\1", grays[:64])
+    # XPM keys of 8 characters that a fixed multiplicative hash (key * 2^64 / golden ratio) puts in one slot
+    keys, t, inverse = [], 0, pow(0x9E3779B97F4A7C15, -1, 1 << 64)
+    while len(keys) < 1 << 20:
+        key = (t * inverse % (1 << 64)).to_bytes(8, "big")
+        t += 1
+        if b'"' not in key and b"\\" not in key:
+            keys.append(key)
+    files["xpm-1m-colours-of-one-hash-slot.xpm"] = (b'/* XPM */\n"1 1 %d 8",\n' % len(keys) + b"".join(
+        b'"' + key + b' c #123456",\n' for key in keys) + b'"' + keys[0] + b'"\n')
+
+
+def attack_icon_gif_xpm_sparse(folder):
+    """65536 ICNS elements of no known type, 64 KiB apart: 4 GiB claimed, 256 MiB on disk."""
+    stride, total = 65536 + 8, 0xFFFFFFFF
+    with open(os.path.join(folder, "icns-65536-elements-64kib-apart.icns"), "wb") as out:
+        out.write(b"icns" + struct.pack(">I", total))
+        for at in range(8, total - 8, stride):
+            out.seek(at)
+            out.write(b"abcd" + struct.pack(">I", stride))
+        out.truncate(total)
+
+
 def icon_gif_xpm_sparse(folder):
     """Sparse giants: a head of a few bytes, then zeros the file system does not store."""
     mib600 = 600 << 20
@@ -447,9 +481,11 @@ def main(folder):
     tiff_classes(files)
     jpeg_classes(files)
     icon_gif_xpm_classes(files)
+    attack_icon_gif_xpm_classes(files)
     icon_gif_xpm_sparse(folder)
     png_classes(files, folder)
     attack_jpeg_tiff_classes(files)
+    attack_icon_gif_xpm_sparse(folder)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

@@ -104,6 +104,9 @@ convert rgb.png -colors 16 -interlace GIF interlaced.gif;    seed 13 gif-interla
 convert rgb.png -transparent yellow -colors 16 transparent.gif; seed 13 gif-transparent transparent.gif
 convert rgb.png -transparent yellow alpha.xpm
 sed -i '2i /* a comment with "a string" in it */' alpha.xpm;  seed 1 xpm-none-comments alpha.xpm
+# XPM2: the strings of picture.xpm as plain lines, a "!" comment among them.
+{ echo '! XPM2'; grep '^"' picture.xpm | sed 's/^"//; s/",*$//'; } | sed '3i ! a comment line' >plain.xpm
+seed 1 xpm2 plain.xpm
 convert rgba.png -resize 32x32! -depth 8 bmp-entries.ico;     seed 6 ico-bitmap-alpha bmp-entries.ico
 convert gray.png -resize 16x16! -colors 16 -type Palette bmp-entry.cur; seed 8 cur-bitmap bmp-entry.cur
 python3 - <<'PY'

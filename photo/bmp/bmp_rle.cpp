@@ -3,6 +3,7 @@
 #include "core/byte_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -10,27 +11,33 @@ namespace velmora::photo::bmp {
 
 namespace {
 
-// The row being decoded, as palette indices; it is kept only when the box wants it, so rows the
-// box skips cost nothing but their codes.
+// The row being decoded, in colour: runs go straight into it, and a row no code touched (a
+// delta's, or one after the end of the bitmap) is handed over as a ready row of palette entry 0.
 class RowAssembler {
 public:
     RowAssembler(const Header &header, BoxSampler &sampler)
-        : m_header(header), m_sampler(sampler), m_indices(size_t(header.width), 0)
-        , m_rgb(size_t(header.width) * 3)
+        : m_header(header), m_sampler(sampler), m_rgb(size_t(header.width) * 3 + 1), m_blank(m_rgb.size())
     {
+        for (size_t i = 0; i < m_colours.size(); ++i)
+            std::memcpy(m_colours[i].data(), header.palette[i].data(), 3);
+        for (size_t i = 0; i < size_t(header.width); ++i)
+            std::memcpy(&m_blank[3 * i], m_colours[0].data(), 4);
+        m_rgb = m_blank;
         m_wanted = m_sampler.wantsRow(m_header.storedRow(0));
     }
 
     bool done() const { return m_fileRow >= m_header.height; }
     std::int64_t x = 0;
 
-    // `count` pixels of the colours of `indices` in turn (one for RLE8 runs, two for RLE4).
+    // `count` pixels of the colours `first` and `second` in turn (the same for RLE8 runs).
     void put(std::int64_t count, std::uint8_t first, std::uint8_t second)
     {
         if (m_wanted && x < m_header.width) {
-            const std::int64_t end = std::min(m_header.width, x + count);
-            for (std::int64_t at = x; at < end; ++at)
-                m_indices[size_t(at)] = (at - x) % 2 ? second : first;
+            const auto end = size_t(std::min(m_header.width, x + count));
+            const std::uint8_t *colours[2] = {m_colours[first].data(), m_colours[second].data()};
+            for (size_t at = size_t(x), turn = 0; at < end; ++at, turn ^= 1)
+                std::memcpy(&m_rgb[3 * at], colours[turn], 4); // the 4th byte is the next pixel's
+            m_touched = true;
         }
         x += count;
     }
@@ -40,10 +47,10 @@ public:
         if (done())
             return;
         if (m_wanted) {
-            for (size_t i = 0; i < m_indices.size(); ++i)
-                std::memcpy(&m_rgb[3 * i], m_header.palette[m_indices[i]].data(), 3);
-            m_sampler.addRow(m_header.storedRow(m_fileRow), m_rgb.data());
-            std::fill(m_indices.begin(), m_indices.end(), std::uint8_t(0));
+            m_sampler.addRow(m_header.storedRow(m_fileRow), m_touched ? m_rgb.data() : m_blank.data());
+            if (m_touched)
+                std::copy(m_blank.begin(), m_blank.end(), m_rgb.begin());
+            m_touched = false;
         }
         ++m_fileRow;
         x = 0;
@@ -53,10 +60,12 @@ public:
 private:
     const Header &m_header;
     BoxSampler &m_sampler;
-    std::vector<std::uint8_t> m_indices;
-    std::vector<std::uint8_t> m_rgb;
+    std::array<std::array<std::uint8_t, 4>, 256> m_colours{}; // RGB and a spare byte
+    std::vector<std::uint8_t> m_rgb;   // a byte to spare after the last pixel
+    std::vector<std::uint8_t> m_blank; // every pixel palette entry 0
     std::int64_t m_fileRow = 0;
     bool m_wanted = false;
+    bool m_touched = false;
 };
 
 // Absolute mode: `count` literal pixels, then padding to a 16-bit boundary.

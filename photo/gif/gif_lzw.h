@@ -1,6 +1,7 @@
 // A GIF image's pixel data: LZW codes packed into a chain of data sub-blocks, decoded a row at a
-// time, so memory is the code table and one row whatever the image's size.
-//   LzwDecoder lzw(SubBlocks(in), 2); lzw.read(row, width) -> width palette indices, or a failure:
+// time, so memory is the code table and two rows whatever the image's size. A string written in
+// this row or the one before is copied from there, not walked through the table code by code.
+//   LzwDecoder lzw(SubBlocks(in), 2, width); lzw.nextRow() -> width palette indices, or a failure:
 //   gif::kDataEnds (the codes end first), gif::kBadCode (a code past the table)
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace velmora::photo::gif {
 
@@ -36,10 +38,11 @@ private:
 
 class LzwDecoder {
 public:
-    // `minCodeSize` checked by the caller (1 to 11): the roots are 0 .. 2^minCodeSize - 1.
-    LzwDecoder(SubBlocks data, int minCodeSize);
-    // The next `count` pixel indices into `out`.
-    void read(std::uint16_t *out, std::size_t count);
+    // `minCodeSize` checked by the caller (1 to 11): the roots are 0 .. 2^minCodeSize - 1; rows
+    // of `width` pixels.
+    LzwDecoder(SubBlocks data, int minCodeSize, std::size_t width);
+    // The next row's pixel indices, kept until the row after it is read.
+    const std::uint16_t *nextRow();
 
 private:
     static constexpr int kCodes = 4096; // 12-bit codes at most
@@ -47,6 +50,9 @@ private:
     void reset();
     // The string of `code` written at `out`, which has room for it.
     void write(int code, std::uint16_t *out) const;
+    static void copy(const std::uint16_t *from, std::size_t length, std::uint16_t *out);
+    void grow(int code);
+    std::uint16_t *put(int code, std::uint16_t *start, std::uint16_t *out);
 
     SubBlocks m_data;
     int m_minCodeSize;
@@ -60,11 +66,13 @@ private:
     std::array<std::uint16_t, kCodes> m_suffix{};
     std::array<std::uint16_t, kCodes> m_first{};
     std::array<std::uint16_t, kCodes> m_length{};
-    // Where each code's string was last written in the caller's current row (valid when its
-    // stamp is the row's), so a string is copied from there rather than walked code by code.
+    // Where each code's string was last written in a row, and that row's number (0: nowhere),
+    // so a string of this row or the one before is copied from there.
     std::array<std::uint32_t, kCodes> m_at{};
     std::array<std::uint32_t, kCodes> m_stamp{};
-    std::uint32_t m_row = 0;
+    std::uint32_t m_row = 1; // rows are numbered from 2, so that no row's previous one is 0
+    std::size_t m_rowWidth;
+    std::vector<std::uint16_t> m_rows; // this row and the one before, alternately
     // The end of the last string when it did not fit the caller's row.
     std::array<std::uint16_t, kCodes> m_pending{};
     int m_pendingAt = 0, m_pendingEnd = 0;

@@ -151,12 +151,13 @@ private:
     int m_y = 0;
 };
 
-// Indices through the palette, `channels` bytes a pixel (a fixed count, so each copy is a move).
+// Indices through the palette, `channels` bytes a pixel: each a 4-byte move, the row having
+// a byte to spare after its last pixel.
 template <int channels>
-void toPixels(const std::vector<std::uint16_t> &indices, const std::vector<std::uint8_t> &colours, std::uint8_t *pixel)
+void toPixels(const std::uint16_t *indices, std::size_t count, const std::vector<std::uint8_t> &colours, std::uint8_t *pixel)
 {
-    for (const std::uint16_t index : indices) {
-        std::memcpy(pixel, &colours[4 * std::size_t(index)], channels);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(pixel, &colours[4 * std::size_t(indices[i])], 4);
         pixel += channels;
     }
 }
@@ -181,17 +182,25 @@ public:
         BoxSampler &sampler = out.sampler(m_image.size, alpha ? Channels::Rgba : Channels::Rgb);
         const std::vector<std::uint8_t> colours = palette(m_image);
         ByteReader in(m_file, m_image.dataAt, -1, kImageEnds);
-        LzwDecoder lzw{SubBlocks(in), m_image.minCodeSize};
         const auto width = std::size_t(m_image.size.width());
-        std::vector<std::uint16_t> indices(width);
-        std::vector<std::uint8_t> row(width * std::size_t(channels));
+        LzwDecoder lzw{SubBlocks(in), m_image.minCodeSize, width};
+        std::vector<std::uint8_t> row(width * std::size_t(channels) + 1);
         RowOrder order(m_image.size.height(), m_image.interlaced);
+        const std::uint16_t *previous = nullptr; // the decoder keeps the row before
+        bool same = false;
         for (int n = 0; n < m_image.size.height(); ++n) {
-            lzw.read(indices.data(), width);
-            if (alpha)
-                toPixels<4>(indices, colours, row.data());
-            else
-                toPixels<3>(indices, colours, row.data());
+            const std::uint16_t *indices = lzw.nextRow();
+            // A row of the same indices as the one before (a flat background) is the same pixels.
+            // After a row that differs only every 8th is compared, so rows that differ at their
+            // very end cost little more than their conversion.
+            same = previous && (same || n % 8 == 0) && std::equal(indices, indices + width, previous);
+            if (!same) {
+                if (alpha)
+                    toPixels<4>(indices, width, colours, row.data());
+                else
+                    toPixels<3>(indices, width, colours, row.data());
+            }
+            previous = indices;
             sampler.addRow(std::uint32_t(order.next()), row.data());
             out.advance(n + 1, m_image.size.height());
         }

@@ -51,21 +51,21 @@ struct Walk {
     std::array<std::optional<Entry>, 4> masks; // the first of each, in kMasks' order
 };
 
+// Each element's 8 bytes read alone: elements far apart cost a small read each, not a buffer's
+// worth of the file.
 Walk walkElements(const SourceFile &file)
 {
-    ByteReader in(file, 0, -1, kNotIcns);
-    std::uint8_t magic[4];
-    if (in.readSome(magic, 4) != 4 || !ByteView(magic, 4).startsWith("icns"))
+    std::uint8_t head[8];
+    if (file.readAt(0, head, 8) != 8 || !ByteView(head, 4).startsWith("icns"))
         Fail(kNotIcns);
-    const std::int64_t end = std::min<std::int64_t>(file.size(), in.be32());
+    const std::int64_t end = std::min<std::int64_t>(file.size(), Be32(head + 4));
     Walk walk;
     std::int64_t count = 0;
-    for (std::int64_t at = 8; at + 8 <= end;) {
+    for (std::int64_t at = 8; at + 8 <= end && file.readAt(at, head, 8) == 8;) {
         if (++count > limits::kMaxIcnsElements)
             Fail(kTooManyElements, {std::to_string(limits::kMaxIcnsElements)});
-        in.seek(at);
-        const std::uint32_t type = in.be32();
-        const std::int64_t length = in.be32();
+        const std::uint32_t type = Be32(head);
+        const std::int64_t length = Be32(head + 4);
         if (length < 8)
             break; // the element chain is broken here: what follows is not an element
         const Entry element{widthOf(type, kImages), at + 8, length - 8, type};

@@ -2,6 +2,7 @@
 
 #include "icon/icon_failures.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,13 +21,16 @@ void EntryChoice::offer(const Entry &entry)
         m_best = entry;
 }
 
-const Entry &EntryChoice::chosen(const SourceFile &file) const
+Entry EntryChoice::chosen(const SourceFile &file) const
 {
     if (!m_best)
         Fail(kNoImage);
-    const Entry &best = *m_best;
-    if (best.size <= 0 || best.offset < 0 || best.offset > file.size() || best.size > file.size() - best.offset)
+    Entry best = *m_best;
+    if (best.size <= 0 || best.offset < 0 || best.offset >= file.size())
         Fail(kPastEnd);
+    // A byte count past the file's end is a claim: the entry's own reader finds whether the
+    // picture in the bytes there is whole.
+    best.size = std::min<std::int64_t>(best.size, file.size() - best.offset);
     return best;
 }
 

@@ -22,8 +22,9 @@ struct Entry {
 class EntryChoice {
 public:
     void offer(const Entry &entry);
-    // The entry chosen; refused when none was offered or its bytes lie past the end of the file.
-    const Entry &chosen(const SourceFile &file) const;
+    // The entry chosen, its bytes cut at the file's end; refused when none was offered or it
+    // starts at or past the end.
+    Entry chosen(const SourceFile &file) const;
 
 private:
     std::optional<Entry> m_best;

@@ -10,7 +10,7 @@
 
 namespace velmora::photo::xpm {
 
-bool Recognises(ByteView head); // "/* XPM"
+bool Recognises(ByteView head); // "/* XPM", or "! XPM2" (plain lines for strings)
 std::unique_ptr<Reader> Open(const SourceFile &file);
 
 } // namespace velmora::photo::xpm

@@ -1,6 +1,7 @@
 #include "xpm/xpm_colours.h"
 
 #include "xpm/xpm_failures.h"
+#include "xpm/xpm_names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,33 +11,6 @@
 namespace velmora::photo::xpm {
 
 namespace {
-
-struct Named {
-    const char *name;
-    std::uint8_t red, green, blue;
-};
-
-// The X11 names XPM writers use, as X11 defines them (its gray is light, its green full).
-constexpr Named kNames[] = {
-    {"black", 0, 0, 0},          {"white", 255, 255, 255},     {"red", 255, 0, 0},
-    {"green", 0, 255, 0},        {"blue", 0, 0, 255},          {"yellow", 255, 255, 0},
-    {"cyan", 0, 255, 255},       {"magenta", 255, 0, 255},     {"gray", 190, 190, 190},
-    {"darkgray", 169, 169, 169}, {"lightgray", 211, 211, 211}, {"dimgray", 105, 105, 105},
-    {"orange", 255, 165, 0},     {"purple", 160, 32, 240},     {"brown", 165, 42, 42},
-    {"pink", 255, 192, 203},     {"navy", 0, 0, 128},          {"navyblue", 0, 0, 128},
-    {"maroon", 176, 48, 96},     {"violet", 238, 130, 238},    {"gold", 255, 215, 0},
-    {"darkred", 139, 0, 0},      {"darkgreen", 0, 100, 0},     {"darkblue", 0, 0, 139},
-    {"darkcyan", 0, 139, 139},   {"darkmagenta", 139, 0, 139}, {"lightblue", 173, 216, 230},
-    {"lightgreen", 144, 238, 144}, {"lightyellow", 255, 255, 224}, {"lightcyan", 224, 255, 255},
-    {"beige", 245, 245, 220},    {"khaki", 240, 230, 140},     {"salmon", 250, 128, 114},
-    {"tan", 210, 180, 140},      {"coral", 255, 127, 80},      {"turquoise", 64, 224, 208},
-    {"orchid", 218, 112, 214},   {"skyblue", 135, 206, 235},   {"steelblue", 70, 130, 180},
-    {"forestgreen", 34, 139, 34}, {"seagreen", 46, 139, 87},   {"firebrick", 178, 34, 34},
-    {"chocolate", 210, 105, 30}, {"tomato", 255, 99, 71},      {"ivory", 255, 255, 240},
-    {"wheat", 245, 222, 179},    {"silver", 192, 192, 192},    {"olive", 128, 128, 0},
-    {"teal", 0, 128, 128},       {"lime", 0, 255, 0},          {"aqua", 0, 255, 255},
-    {"fuchsia", 255, 0, 255},
-};
 
 int hexDigit(char c)
 {
@@ -79,11 +53,7 @@ std::optional<Rgba> namedColour(std::string name)
             return Rgba{v, v, v, 255};
         }
     }
-    for (const Named &known : kNames) {
-        if (name == known.name)
-            return Rgba{known.red, known.green, known.blue, 255};
-    }
-    return std::nullopt;
+    return X11Colour(name);
 }
 
 std::optional<Rgba> parse(const std::string &value)

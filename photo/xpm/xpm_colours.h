@@ -1,6 +1,6 @@
 // The colour of an XPM colour line: its c (colour) value, else g, g4 or m (grays, mono), read
 // as #rgb, #rrggbb, #rrrgggbbb or #rrrrggggbbbb, None (transparent), or an X11 colour name
-// (case and spaces ignored; gray0 .. gray100 too).
+// (X11's list, xpm_names.h; case and spaces ignored; gray0 .. gray100 too).
 //   ColourOf(" c #FF8000")        -> 255, 128, 0, 255
 //   ColourOf(" s edge c None")    -> 0, 0, 0, 0
 //   ColourOf(" m black c Light Grey") -> 211, 211, 211, 255

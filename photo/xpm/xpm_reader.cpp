@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace velmora::photo::xpm {
@@ -49,12 +50,14 @@ void checkValues(const SourceFile &file, const Values &v)
         Fail(kTooManyColours, {std::to_string(limits::kMaxXpmColours)});
 }
 
-// The colours by their characters (up to 8, packed in a 64-bit key), open addressed.
+// The colours by their characters (up to 8, packed in a 64-bit key), open addressed. The keys
+// are the file's to choose, so their slots are mixed with a seed of this load's own: no file can
+// pile its colours into one run of slots and make each lookup a walk through all of them.
 class ColourTable {
 public:
     explicit ColourTable(std::int64_t colours)
-        : m_bits(int(std::bit_width(std::uint64_t(2 * colours - 1)))), m_keys(std::size_t(1) << m_bits),
-          m_colours(m_keys.size()), m_used(m_keys.size(), 0)
+        : m_bits(int(std::bit_width(std::uint64_t(2 * colours - 1)))), m_seed(randomSeed()),
+          m_keys(std::size_t(1) << m_bits), m_colours(m_keys.size()), m_used(m_keys.size(), 0)
     {
     }
     void put(std::uint64_t key, Rgba colour)
@@ -69,15 +72,25 @@ public:
     }
 
 private:
+    static std::uint64_t randomSeed()
+    {
+        std::random_device device;
+        return std::uint64_t(device()) << 32 | device();
+    }
+    // splitmix64's finaliser over the seeded key: every bit of the key reaches the top bits.
     std::size_t slot(std::uint64_t key) const
     {
-        std::size_t at = std::size_t((key * 0x9E3779B97F4A7C15u) >> (64 - m_bits));
+        std::uint64_t x = key ^ m_seed;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+        std::size_t at = std::size_t((x ^ (x >> 31)) >> (64 - m_bits));
         while (m_used[at] && m_keys[at] != key)
             at = (at + 1) & (m_keys.size() - 1);
         return at;
     }
 
     int m_bits;
+    std::uint64_t m_seed;
     std::vector<std::uint64_t> m_keys;
     std::vector<Rgba> m_colours;
     std::vector<std::uint8_t> m_used;
@@ -160,7 +173,7 @@ private:
 
 } // namespace
 
-bool Recognises(ByteView head) { return head.startsWith("/* XPM"); }
+bool Recognises(ByteView head) { return head.startsWith("/* XPM") || head.startsWith("! XPM2"); }
 
 std::unique_ptr<Reader> Open(const SourceFile &file) { return std::make_unique<XpmReader>(file); }
 

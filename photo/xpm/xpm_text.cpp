@@ -3,6 +3,8 @@
 #include "core/limits.h"
 #include "xpm/xpm_failures.h"
 
+#include <string_view>
+
 namespace velmora::photo::xpm {
 
 namespace {
@@ -14,6 +16,12 @@ void count(std::int64_t &skipped)
 }
 
 } // namespace
+
+XpmText::XpmText(const SourceFile &file) : m_in(file)
+{
+    char head[6];
+    m_lines = file.readAt(0, head, 6) == 6 && std::string_view(head, 6) == "! XPM2";
+}
 
 void XpmText::skip(std::int64_t &skipped)
 {
@@ -31,10 +39,32 @@ void XpmText::skipComment(bool line, std::int64_t &skipped)
     }
 }
 
+// The next line that is no "!" comment; its first byte is next.
+bool XpmText::nextLine(std::int64_t &skipped)
+{
+    for (;;) {
+        for (int c = 0; !m_lineStart; count(skipped)) {
+            if ((c = m_in.get()) < 0)
+                return false;
+            m_lineStart = c == '\n';
+        }
+        const int first = m_in.peek();
+        if (first < 0)
+            return false;
+        m_lineStart = false;
+        if (first != '!') {
+            m_inString = true;
+            return true;
+        }
+    }
+}
+
 bool XpmText::nextString()
 {
     std::int64_t skipped = 0;
     skip(skipped);
+    if (m_lines)
+        return nextLine(skipped);
     for (int c = m_in.get(); c >= 0; c = m_in.get()) {
         if (c == '"') {
             m_inString = true;

@@ -17,8 +17,9 @@ using photo_test::le16;
 using photo_test::le32;
 
 // LZW codes as a GIF encoder writes them: the table grows one code behind the decoder's view, the
-// code width steps up as the decoder expects, and a full table is cleared.
-inline QByteArray lzwCodes(const QList<int> &pixels, int minCodeSize)
+// code width steps up as the decoder expects, and a full table is cleared, or, `keepFullTable`,
+// kept as it is for the rest of the image (12-bit codes, no new strings).
+inline QByteArray lzwCodes(const QList<int> &pixels, int minCodeSize, bool keepFullTable = false)
 {
     QByteArray packed;
     quint32 bits = 0;
@@ -45,9 +46,13 @@ inline QByteArray lzwCodes(const QList<int> &pixels, int minCodeSize)
         if (prefix >= 0) {
             put(prefix);
             sinceClear = true;
+            if (keepFullTable && next == 4096) {
+                prefix = pixel;
+                continue;
+            }
             table[{prefix, pixel}] = next;
             grow();
-            if (next == 4096) {
+            if (next == 4096 && !keepFullTable) {
                 put(clear);
                 table.clear();
                 next = clear + 2, width = minCodeSize + 1, sinceClear = false;
@@ -82,6 +87,7 @@ struct GifImage {
     bool localTable = false;
     bool interlaced = false;
     int transparent = -1;
+    bool keepFullTable = false;
 };
 
 inline int tableBits(const QList<QRgb> &colours)
@@ -128,7 +134,7 @@ inline QByteArray gifOf(const GifImage &image)
     if (image.localTable)
         gif += colourTable(image.colours);
     const int codeSize = std::max(bits, 2);
-    return gif + subBlocks(lzwCodes(inFileOrder(image), codeSize), codeSize) + ';';
+    return gif + subBlocks(lzwCodes(inFileOrder(image), codeSize, image.keepFullTable), codeSize) + ';';
 }
 
 // Indices that change along both axes, so a row out of place or a swapped colour shows.
@@ -139,6 +145,16 @@ inline QList<int> pattern(QSize size, int colours)
         for (int x = 0; x < size.width(); ++x)
             indices += (x / 3 + y * y / 5 + (x * y) % 7) % colours;
     }
+    return indices;
+}
+
+// Indices repeating every `period` pixels across the rows: long strings, many of them begun in
+// one row and ended in the next.
+inline QList<int> repeating(QSize size, int period, int colours)
+{
+    QList<int> indices;
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        indices += (i % period) * colours / period;
     return indices;
 }
 

@@ -149,6 +149,39 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
+    // Strings of hundreds or thousands of pixels, the same ones row after row, begun in one row
+    // and ended in the next, a string made of the one just written, a table full and kept.
+    void longStringsAreTheFixtures_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("colours");
+        QTest::addColumn<bool>("keepFullTable");
+        QTest::newRow("one colour, 1 x 150") << QSize(1, 150) << 1 << 2 << false;
+        QTest::newRow("one colour, 20 wide") << QSize(20, 3000) << 1 << 2 << false;
+        QTest::newRow("one colour, 3040 x 300") << QSize(3040, 300) << 1 << 2 << false;
+        QTest::newRow("one colour, full table kept") << QSize(3040, 600) << 1 << 2 << true;
+        QTest::newRow("period 5 across rows of 20") << QSize(20, 3000) << 5 << 4 << false;
+        QTest::newRow("period 97 across rows of 300") << QSize(300, 450) << 97 << 16 << false;
+        QTest::newRow("period 300 down rows of 300") << QSize(300, 600) << 300 << 64 << false;
+        QTest::newRow("period 301, full table kept") << QSize(300, 900) << 301 << 256 << true;
+        QTest::newRow("period 3, full table kept, narrow") << QSize(60, 9000) << 3 << 4 << true;
+    }
+
+    void longStringsAreTheFixtures()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, period);
+        QFETCH(int, colours);
+        QFETCH(bool, keepFullTable);
+        GifImage image{size, colourRamp(colours), repeating(size, period, colours)};
+        image.keepFullTable = keepFullTable;
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("strings.gif", gifOf(image)));
+        QCOMPARE(photo.pixelSize, size);
+        const QString difference = firstDifference(photo.picture, expectedBox(fullPicture(image), velmora::FitIntoBox(size)));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
     // A GIF as ImageMagick writes it (its own LZW coder, 200 colours of noise): the box is the
     // block means of what ImageMagick itself decodes from it.
     void writtenByImageMagick()

@@ -93,6 +93,14 @@ private slots:
         QTest::newRow("damaged bitmap") << makeIco({{256, pngOf(256, Qt::red)}, {32, QByteArray(40, '\x7F')}})
                                         << tooLarge(2139062143, 1069531071);
         QTest::newRow("no entries") << makeIco({}) << named(icon::kNoImage);
+        // A byte count that runs past the file's end is a claim: what decides is whether the
+        // entry's picture is whole.
+        QTest::newRow("a whole PNG, its byte count past the end")
+            << makeIco({{256, pngOf(256, Qt::red)}, {32, png, -1, png.size() + 100}}) << QString();
+        QTest::newRow("a cut-short PNG, its byte count past the end")
+            << makeIco({{256, pngOf(256, Qt::red)}, {32, png.left(png.size() - 20), -1, png.size()}}) << named(png::kEndsEarly);
+        QTest::newRow("an entry starting at the file's end") << makeIco({{32, png, 6 + 16, 10}}).left(6 + 16)
+                                                              << named(icon::kPastEnd);
     }
 
     void chosenEntryFailureIsTheLoadsFailure()
@@ -127,7 +135,11 @@ private slots:
         QCOMPARE(photo.picture.pixelColor(16, 16), QColor(Qt::blue));
         // The chosen element cut short by the file's end fails; the 128 one is not shown instead.
         QCOMPARE(failureOf(m_dir.write("cut.icns", icns.left(icns.indexOf("icp5") + 40))),
-                 named(icon::kPastEnd));
+                 named(png::kEndsEarly));
+        // Its length running past the file's end, the PNG in it whole, it loads.
+        QByteArray longer = icns;
+        longer.replace(icns.indexOf("icp5") + 4, 4, be32(0x7FFFFFF0));
+        QCOMPARE(LoadPhoto(m_dir.write("longer.icns", longer)).picture.pixelColor(16, 16), QColor(Qt::blue));
         // An icon Qt writes (its own element types) loads at its size.
         QImage image(64, 64, QImage::Format_ARGB32);
         image.fill(Qt::yellow);

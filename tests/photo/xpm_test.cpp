@@ -35,10 +35,29 @@ struct XpmPicture {
     int cpp = 1;
     QByteArray beforeValues = "/* columns rows colours chars-per-pixel */\n";
     QByteArray betweenRows = ",\n";
+    bool plainLines = false; // XPM2: "! XPM2", then each string a line of its own, unquoted
 };
+
+// The same picture in XPM2's plain lines, a "!" comment line among them; lines end in `end`.
+QByteArray xpm2Of(const XpmPicture &p, const QByteArray &end)
+{
+    QByteArray text = "! XPM2" + end + QByteArray::number(p.size.width()) + ' ' + QByteArray::number(p.size.height()) + ' '
+                      + QByteArray::number(p.colours.size()) + ' ' + QByteArray::number(p.cpp) + end;
+    for (qsizetype i = 0; i < p.colours.size(); ++i)
+        text += keyOf(int(i), p.cpp) + ' ' + p.colours[i].spec + end;
+    text += "! the pixels" + end;
+    for (int y = 0; y < p.size.height(); ++y) {
+        for (int x = 0; x < p.size.width(); ++x)
+            text += keyOf(p.indices[y * p.size.width() + x], p.cpp);
+        text += end;
+    }
+    return text;
+}
 
 QByteArray xpmOf(const XpmPicture &p)
 {
+    if (p.plainLines)
+        return xpm2Of(p, p.betweenRows);
     QByteArray text = "/* XPM */\nstatic char *picture[] = {\n" + p.beforeValues;
     text += '"' + QByteArray::number(p.size.width()) + ' ' + QByteArray::number(p.size.height()) + ' '
             + QByteArray::number(p.colours.size()) + ' ' + QByteArray::number(p.cpp) + "\",\n";
@@ -99,6 +118,15 @@ const QList<XpmColour> kWritten = {
     {"c green", qRgb(0, 255, 0)},
 };
 
+// X11's colour names, as hand-made and X11-era files write them, first and last of the list too.
+const QList<XpmColour> kX11Names = {
+    {"c Dark Slate Gray", qRgb(47, 79, 79)}, {"c LightGoldenrod", qRgb(238, 221, 130)},
+    {"c peru", qRgb(205, 133, 63)},          {"c MediumPurple", qRgb(147, 112, 219)},
+    {"c DarkOliveGreen3", qRgb(162, 205, 90)}, {"c alice blue", qRgb(240, 248, 255)},
+    {"c YellowGreen", qRgb(154, 205, 50)},   {"c LightSteelBlue4", qRgb(110, 123, 139)},
+    {"c silver", qRgb(192, 192, 192)},       {"c DarkSlateGrey", qRgb(47, 79, 79)},
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(XpmPicture)
@@ -117,6 +145,7 @@ private slots:
         const QSize small(12, 9);
         QTest::newRow("every way of writing a colour") << XpmPicture{small, kWritten, pattern(small, 12)};
         QList<XpmColour> withNone = kWritten.mid(0, 3) + QList<XpmColour>{{"c None", 0u}};
+        QTest::newRow("X11 colour names") << XpmPicture{small, kX11Names, pattern(small, 10)};
         QTest::newRow("None is transparent") << XpmPicture{small, withNone, pattern(small, 4)};
         QTest::newRow("two characters a pixel, comment marks among them") << XpmPicture{QSize(30, 20), ramp(300), pattern(QSize(30, 20), 300), 2};
         QTest::newRow("three characters a pixel") << XpmPicture{QSize(17, 5), ramp(40), pattern(QSize(17, 5), 40), 3};
@@ -127,6 +156,14 @@ private slots:
         XpmPicture longComment{small, kWritten, pattern(small, 12)};
         longComment.beforeValues = "/*" + QByteArray(3 << 20, '*') + " a long comment */\n";
         QTest::newRow("after a 3 MiB comment") << longComment;
+        XpmPicture plain{QSize(30, 20), ramp(300), pattern(QSize(30, 20), 300), 2};
+        plain.plainLines = true;
+        plain.betweenRows = "\n";
+        QTest::newRow("XPM2, plain lines") << plain;
+        XpmPicture plainCrLf{small, kWritten.mid(0, 3) + QList<XpmColour>{{"c None", 0u}}, pattern(small, 4)};
+        plainCrLf.plainLines = true;
+        plainCrLf.betweenRows = "\r\n";
+        QTest::newRow("XPM2, lines ending CR LF, None") << plainCrLf;
         // Shrunk to the box, an area average of the full colours: smooth, not a dithered palette.
         const QSize large(304, 300);
         QTest::newRow("shrunk, 64 colours") << XpmPicture{large, ramp(64), pattern(large, 64)};
@@ -190,6 +227,29 @@ private slots:
         const QByteArray said = standardErrorOf([&] { failure = failureOf(m_dir.write("damaged.xpm", bytes)); });
         QCOMPARE(failure, message);
         QCOMPARE(said, QByteArray());
+    }
+
+    // A million colours of 8 characters, the keys chosen to fall in one run of slots of a fixed
+    // multiplicative hash (the key times 2^64 / golden ratio): they load as any million colours.
+    void keysOfOneSlotLoad()
+    {
+        const quint64 inverse = 0xF1DE83E19937733Dull; // of 0x9E3779B97F4A7C15 modulo 2^64
+        const int count = 1 << 20;
+        QByteArray text = "/* XPM */\n\"2 1 " + QByteArray::number(count) + " 8\",\n";
+        QByteArray first, last;
+        for (quint64 t = 0, made = 0; made < quint64(count); ++t) {
+            const quint64 key = t * inverse;
+            QByteArray chars = be32(quint32(key >> 32)) + be32(quint32(key));
+            if (chars.contains('"') || chars.contains('\\'))
+                continue;
+            text += '"' + chars + (made == 0 ? " c #102030\",\n" : " c #405060\",\n");
+            (made == 0 ? first : last) = chars;
+            ++made;
+        }
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("slots.xpm", text + '"' + first + last + "\"\n"));
+        QCOMPARE(photo.pixelSize, QSize(2, 1));
+        QCOMPARE(photo.picture.pixelColor(0, 0), QColor(0x10, 0x20, 0x30));
+        QCOMPARE(photo.picture.pixelColor(1, 0), QColor(0x40, 0x50, 0x60));
     }
 
     // 8 GiB of zeros (a sparse file): the search for a first string gives up after its limit.
