@@ -98,7 +98,7 @@ private slots:
         QTest::newRow("a whole PNG, its byte count past the end")
             << makeIco({{256, pngOf(256, Qt::red)}, {32, png, -1, png.size() + 100}}) << QString();
         QTest::newRow("a cut-short PNG, its byte count past the end")
-            << makeIco({{256, pngOf(256, Qt::red)}, {32, png.left(png.size() - 20), -1, png.size()}}) << named(png::kEndsEarly);
+            << makeIco({{256, pngOf(256, Qt::red)}, {32, png.left(png.indexOf("IDAT") + 8), -1, png.size()}}) << named(png::kEndsEarly);
         QTest::newRow("an entry starting at the file's end") << makeIco({{32, png, 6 + 16, 10}}).left(6 + 16)
                                                               << named(icon::kPastEnd);
     }
