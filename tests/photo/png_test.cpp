@@ -279,6 +279,43 @@ private slots:
         QVERIFY2(gray > 190 && gray < 220, qPrintable(QString::number(gray)));
     }
 
+    // Palette pictures of one index throughout, as libpng shows them: entries past what the bit
+    // depth indexes are dropped (and with them a tRNS longer than the rest); an index past the
+    // palette is black; entries past a short tRNS are opaque.
+    void palettePixelsAsLibpngShowsThem_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QByteArray>("chunks");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QColor>("expected");
+        const QByteArray four("\xFF\0\0\0\xFF\0\0\0\xFF\x10\x20\x30", 12);
+        const QByteArray plte = pngChunk("PLTE", four);
+        QTest::newRow("1-bit, 4 entries, tRNS of 4") << 1 << plte + pngChunk("tRNS", QByteArray(4, '\x80')) << 1
+                                                  << QColor(0, 255, 0);
+        QTest::newRow("1-bit, 4 entries, tRNS of 2") << 1 << plte + pngChunk("tRNS", QByteArray(2, '\x80')) << 1
+                                                  << QColor(0, 255, 0, 128);
+        QTest::newRow("8-bit, index past PLTE") << 8 << plte << 200 << QColor(0, 0, 0);
+        QTest::newRow("8-bit, short tRNS") << 8 << plte + pngChunk("tRNS", QByteArray(1, '\0')) << 3 << QColor(16, 32, 48);
+        QTest::newRow("8-bit, tRNS longer than PLTE") << 8 << plte + pngChunk("tRNS", QByteArray(5, '\0')) << 0
+                                                   << QColor(255, 0, 0);
+    }
+
+    void palettePixelsAsLibpngShowsThem()
+    {
+        QFETCH(int, depth);
+        QFETCH(QByteArray, chunks);
+        QFETCH(int, index);
+        QFETCH(QColor, expected);
+        int packed = 0;
+        for (int bit = 0; bit < 8; bit += depth)
+            packed = packed << depth | index;
+        const QByteArray row = QByteArray(1, '\0') + QByteArray(16 * depth / 8, char(packed));
+        const QByteArray bytes = pngFile(ihdr(16, 16, depth, 3), {chunks, pngChunk("IDAT", zlibOf(row.repeated(16)))});
+        const QImage box = LoadPhoto(m_dir.write("palette.png", bytes)).picture;
+        QCOMPARE(box.size(), QSize(16, 16));
+        QCOMPARE(box.pixelColor(5, 5).rgba(), expected.rgba());
+    }
+
     void exifOrientationTurnsThePicture()
     {
         // Orientation 6: turned a quarter clockwise.
