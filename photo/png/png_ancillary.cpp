@@ -55,6 +55,42 @@ std::vector<std::uint8_t> inflatedProfile(const std::vector<std::uint8_t> &d)
     return profile;
 }
 
+// Whether white and primaries (x, y pairs) make a colour space: each point a real colour (x, y
+// and x + y within 0..1, no primary or white of y 0) and white inside the primaries' triangle,
+// where each primary's share of it comes out positive.
+bool possibleChromaticities(const std::array<double, 8> &c)
+{
+    for (std::size_t i = 0; i < 8; i += 2) {
+        if (c[i] < 0 || c[i] > 1 || c[i + 1] < 0.00005 || c[i] + c[i + 1] > 1)
+            return false;
+    }
+    // Primary i's XYZ at Y = 1 in column i; white's XYZ at Y = 1 on the right: M s = w.
+    double m[3][3], w[3];
+    for (int i = 0; i < 4; ++i) {
+        const double x = c[std::size_t(2 * i)], y = c[std::size_t(2 * i + 1)];
+        const double xyz[3] = {x / y, 1, (1 - x - y) / y};
+        for (int row = 0; row < 3; ++row)
+            (i == 0 ? w[row] : m[row][i - 1]) = xyz[row];
+    }
+    const auto det = [](const double a[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+               + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double whole = det(m);
+    if (std::abs(whole) < 1e-9)
+        return false; // primaries in a line
+    for (int column = 0; column < 3; ++column) { // Cramer's rule: each share must be positive
+        double swapped[3][3];
+        for (int row = 0; row < 3; ++row) {
+            for (int k = 0; k < 3; ++k)
+                swapped[row][k] = k == column ? w[row] : m[row][k];
+        }
+        if (det(swapped) / whole <= 0)
+            return false;
+    }
+    return true;
+}
+
 void useData(const ChunkHead &chunk, const std::vector<std::uint8_t> &d, Header &h)
 {
     if (chunk.is("tRNS"))
@@ -65,7 +101,10 @@ void useData(const ChunkHead &chunk, const std::vector<std::uint8_t> &d, Header 
         std::array<double, 8> c{};
         for (std::size_t i = 0; i < 8; ++i)
             c[i] = Be32(&d[4 * i]) / 100000.0;
-        h.colour.chromaticities = c;
+        if (possibleChromaticities(c))
+            h.colour.chromaticities = c;
+        else
+            h.impossibleChromaticities = true;
     } else if (chunk.is("sRGB") && d.size() == 1)
         h.colour.srgb = true;
     else if (chunk.is("iCCP"))
@@ -103,8 +142,11 @@ bool taggedAsSrgb(const ColourTags &tags)
 
 } // namespace
 
-void SettleColour(ColourTags &tags)
+void SettleColour(Header &header)
 {
+    ColourTags &tags = header.colour;
+    if (header.impossibleChromaticities)
+        tags.gamma = 0, tags.chromaticities.reset();
     // The encoder's 2.2 stands for sRGB's curve here, as every common reader takes it: converting
     // by the letter would darken the shadows of most PNGs in the world by a few levels.
     if (tags.icc.empty() && taggedAsSrgb(tags))

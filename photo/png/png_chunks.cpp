@@ -105,7 +105,7 @@ Header ReadHeader(ByteReader &in)
             if (h.colourType == 3 && h.colours == 0)
                 Fail(kMissingPalette);
             h.firstIdatLength = chunk.length;
-            SettleColour(h.colour);
+            SettleColour(h);
             return h;
         }
         if (chunk.is("IEND"))

@@ -242,6 +242,17 @@ private slots:
         // A profile that inflates past any real one's size is no profile: the colours stay.
         QTest::newRow("iCCP bomb") << solidPng({profileChunk(QByteArray(8 << 20, 'x'))}) << kColour << 0;
         QTest::newRow("iCCP damaged") << solidPng({profileChunk(profileOf("a98.icc").left(300))}) << kColour << 0;
+        // Chromaticities no colour space has (a white of y 0, primaries on one line) are no cHRM,
+        // nor is the gAMA beside it: libpng drops both, and its readers show the colours as stored.
+        QTest::newRow("cHRM all zero") << solidPng({linear, pngChunk("cHRM", QByteArray(32, '\0'))}) << kColour << 0;
+        QByteArray inLine;
+        for (quint32 v : {31270u, 32900u, 10000u, 10000u, 20000u, 20000u, 30000u, 30000u})
+            inLine += be32(v);
+        QTest::newRow("cHRM primaries in a line") << solidPng({linear, pngChunk("cHRM", inLine)}) << kColour << 0;
+        QByteArray past;
+        for (quint32 v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 90000u})
+            past += be32(v);
+        QTest::newRow("cHRM x + y past 1") << solidPng({pngChunk("cHRM", past), linear}) << kColour << 0;
     }
 
     void colourIsMadeSrgb()
