@@ -370,6 +370,8 @@ def attack_png_classes(files):
     files["png-idat-length-past-end-loads.png"] = png_of(40, 30, 8, 2, b"", b"")[:-12] + struct.pack(">I", len(rows) + 999) + b"IDAT" + rows
     files["png-stream-goes-on-256mib-past-rows.png"] = png_of(
         40, 30, 8, 2, b"", png_chunk(b"IDAT", zlib.compress(zlib.decompress(rows) + bytes(256 << 20), 9)))
+    profile = png_chunk(b"iCCP", b"icc\0\0" + zlib.compress(b"x" * 1000))
+    files["png-100000-iccp-chunks.png"] = png_of(40, 30, 8, 2, profile * 100_000, png_chunk(b"IDAT", rows))
     side = 31622  # a gigapixel, the most the size bound lets through
     grays = png_chunk(b"PLTE", bytes(i // 3 for i in range(768)))
     files["png-gigapixel-palette-zero-bomb.png"] = png_of(side, side, 8, 3, grays, png_chunk(b"IDAT", zeros(side, side)))

@@ -26,17 +26,20 @@ std::optional<std::vector<std::uint8_t>> readData(ByteReader &in, const ChunkHea
     return data;
 }
 
-void useTransparency(const std::vector<std::uint8_t> &d, Header &h)
+bool useTransparency(const std::vector<std::uint8_t> &d, Header &h)
 {
     if (h.colourType == 3 && !d.empty() && d.size() <= std::size_t(h.colours)) {
         std::copy(d.begin(), d.end(), h.alphas.begin());
         h.alphaCount = int(d.size());
-    } else if ((h.colourType == 0 && d.size() == 2) || (h.colourType == 2 && d.size() == 6)) {
+        return true;
+    }
+    if ((h.colourType == 0 && d.size() == 2) || (h.colourType == 2 && d.size() == 6)) {
         h.hasTransparentColour = true;
         for (std::size_t i = 0; i < d.size() / 2; ++i)
             h.transparentColour[i] = std::uint16_t(Be16(&d[2 * i]));
+        return true;
     }
-    // Anything else (a picture with its own alpha, a wrong length) is a tRNS libpng drops too.
+    return false; // a picture with its own alpha, a wrong length: a tRNS libpng drops too
 }
 
 // The profile inflated, when it is a real one: at most kMaxIccBytes, whatever the chunk claims.
@@ -91,11 +94,12 @@ bool possibleChromaticities(const std::array<double, 8> &c)
     return true;
 }
 
-void useData(const ChunkHead &chunk, const std::vector<std::uint8_t> &d, Header &h)
+// Whether the chunk was taken; a tRNS the picture cannot use leaves room for another.
+bool useData(const ChunkHead &chunk, const std::vector<std::uint8_t> &d, Header &h)
 {
     if (chunk.is("tRNS"))
-        useTransparency(d, h);
-    else if (chunk.is("gAMA") && d.size() == 4)
+        return useTransparency(d, h);
+    if (chunk.is("gAMA") && d.size() == 4)
         h.colour.gamma = Be32(d.data()) / 100000.0;
     else if (chunk.is("cHRM") && d.size() == 32) {
         std::array<double, 8> c{};
@@ -108,9 +112,24 @@ void useData(const ChunkHead &chunk, const std::vector<std::uint8_t> &d, Header 
     } else if (chunk.is("sRGB") && d.size() == 1)
         h.colour.srgb = true;
     else if (chunk.is("iCCP"))
-        h.colour.icc = inflatedProfile(d);
+        h.colour.icc = inflatedProfile(d); // one inflated, whatever comes of it
     else if (chunk.is("eXIf"))
         h.turn = ExifTiffTurn(d.data(), d.size());
+    else
+        return false;
+    return true;
+}
+
+// One bit for each kind read; of each, the first sound chunk counts, as in libpng, and later
+// ones are skipped unread, so a file of a million profiles costs no more than its bytes.
+unsigned kindOf(const ChunkHead &chunk)
+{
+    static constexpr const char *kKinds[] = {"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "eXIf"};
+    for (unsigned i = 0; i < std::size(kKinds); ++i) {
+        if (chunk.is(kKinds[i]))
+            return 1u << i;
+    }
+    return 0;
 }
 
 std::uint32_t mostBytesOf(const ChunkHead &chunk)
@@ -155,12 +174,14 @@ void SettleColour(Header &header)
 
 void ReadAncillary(ByteReader &in, const ChunkHead &chunk, Header &header)
 {
-    if (chunk.length > mostBytesOf(chunk) || (chunk.length == 0 && !chunk.is("tRNS"))) {
+    const unsigned kind = kindOf(chunk);
+    if ((header.kept & kind) != 0 || chunk.length > mostBytesOf(chunk) || (chunk.length == 0 && !chunk.is("tRNS"))) {
         in.skip(std::int64_t(chunk.length) + 4);
         return;
     }
-    if (const std::optional<std::vector<std::uint8_t>> data = readData(in, chunk))
-        useData(chunk, *data, header);
+    const std::optional<std::vector<std::uint8_t>> data = readData(in, chunk);
+    if (data && useData(chunk, *data, header))
+        header.kept |= kind;
 }
 
 } // namespace velmora::photo::png

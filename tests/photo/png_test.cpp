@@ -242,6 +242,9 @@ private slots:
         // A profile that inflates past any real one's size is no profile: the colours stay.
         QTest::newRow("iCCP bomb") << solidPng({profileChunk(QByteArray(8 << 20, 'x'))}) << kColour << 0;
         QTest::newRow("iCCP damaged") << solidPng({profileChunk(profileOf("a98.icc").left(300))}) << kColour << 0;
+        // Of two profiles or two gammas the first counts, as in libpng; the second is not read.
+        QTest::newRow("iCCP twice") << solidPng({adobe, profileChunk(profileOf("rommrgb.icc"))}) << managedByImageMagick("a98.icc") << 3;
+        QTest::newRow("gAMA twice") << solidPng({linear, pngChunk("gAMA", be32(45455))}) << linearInSrgb() << 2;
         // Chromaticities no colour space has (a white of y 0, primaries on one line) are no cHRM,
         // nor is the gAMA beside it: libpng drops both, and its readers show the colours as stored.
         QTest::newRow("cHRM all zero") << solidPng({linear, pngChunk("cHRM", QByteArray(32, '\0'))}) << kColour << 0;
@@ -336,6 +339,14 @@ private slots:
         QCOMPARE(photo.picture.size(), QSize(100, 150));
         // Red grows to the right in the file; turned clockwise, it grows downward.
         QVERIFY(photo.picture.pixelColor(50, 140).red() > photo.picture.pixelColor(50, 10).red() + 100);
+    }
+
+    // Of two eXIf chunks the first counts, as in libpng.
+    void firstExifOrientationCounts()
+    {
+        const QList<QByteArray> chunks{pngChunk("eXIf", exifOrientation(6, true)), pngChunk("eXIf", exifOrientation(1, true))};
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("turned.png", makePng(Kind{2, 8, false}, QSize(300, 200), false, chunks)));
+        QCOMPARE(photo.pixelSize, QSize(200, 300));
     }
 };
 
