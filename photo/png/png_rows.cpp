@@ -104,6 +104,11 @@ const std::uint8_t *RowPixels::pixels(const std::uint8_t *row, std::uint32_t wid
         ExpandPacked(m_table, row, width, out);
         return out;
     case Kind::High16:
+        if (!m_keyed) { // the high bytes alone, in a loop the compiler makes vector code of
+            for (std::size_t i = 0; i < std::size_t(width) * samples; ++i)
+                out[i] = row[2 * i];
+            return out;
+        }
         for (std::uint32_t x = 0; x < width; ++x, row += 2 * samples) {
             bool key = m_keyed;
             for (std::size_t c = 0; c < samples; ++c) {
