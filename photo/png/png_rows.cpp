@@ -42,8 +42,16 @@ template <std::size_t Channels>
 void expandBy(const PackedRows &rows, const std::uint8_t *packed, std::uint32_t width, std::uint8_t *out)
 {
     const auto depth = unsigned(rows.depth);
-    const unsigned mask = (1u << depth) - 1, perByte = 8 / depth;
     std::uint32_t x = 0;
+    if (depth == 8) {
+        // Table entries are 4 bytes apart: a whole entry written, the next pixel over its last.
+        for (; Channels == 3 && x + 1 < width; ++x, out += Channels)
+            std::memcpy(out, &rows.table[packed[x] * 4u], 4);
+        for (; x < width; ++x, out += Channels)
+            std::memcpy(out, &rows.table[packed[x] * 4u], Channels);
+        return;
+    }
+    const unsigned mask = (1u << depth) - 1, perByte = 8 / depth;
     for (; x + perByte <= width; ++packed) {
         const unsigned byte = *packed;
         for (unsigned shift = 8; shift > 0; ++x, out += Channels) { // pixels fill each byte from its high bits down
