@@ -423,6 +423,47 @@ def png_classes(files, folder):
     files["png-idat-bad-crc-fails.png"] = small[:crc_at] + bytes([small[crc_at] ^ 0xFF]) + small[crc_at + 1:]
 
 
+def attack_png_classes(files):
+    """PNG files every common reader opens, made the ways few writers make them, and claims that
+    cost: palettes longer than the bit depth indexes, impossible chromaticities, IDAT chunks
+    that lie or end oddly, gigapixel pictures of zeros in each of the reader's slow paths."""
+    def png_of(width, height, depth, colour_type, before, idat, interlace=0):
+        ihdr = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, interlace)
+        return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + before + idat + png_chunk(b"IEND", b"")
+
+    def zeros(row_bytes, rows, filter_type=0):
+        packer = zlib.compressobj(9)
+        row = bytes([filter_type]) + bytes(row_bytes)
+        return b"".join(packer.compress(row * 64) for _ in range(rows // 64)) + packer.compress(row * (rows % 64)) + packer.flush()
+
+    four = png_chunk(b"PLTE", b"\xff\0\0\0\xff\0\0\0\xff\x10\x20\x30")
+    files["png-1bit-palette-of-4-trns-of-4-opaque.png"] = png_of(
+        16, 16, 1, 3, four + png_chunk(b"tRNS", b"\x80" * 4), png_chunk(b"IDAT", zlib.compress(b"\0\xff\xff" * 16)))
+    rows = zlib.compress(b"".join(b"\0" + bytes((x * 7 + y) & 0xFF for x in range(120)) for y in range(30)))
+    chrm = struct.pack(">8I", 31270, 32900, 64000, 33000, 30000, 60000, 15000, 90000)
+    files["png-chrm-blue-past-the-locus.png"] = png_of(
+        40, 30, 8, 2, png_chunk(b"cHRM", chrm) + png_chunk(b"gAMA", struct.pack(">I", 100000)), png_chunk(b"IDAT", rows))
+    raw = zlib.compressobj(9, zlib.DEFLATED, -15)
+    deflated = raw.compress(zlib.decompress(rows)) + raw.flush()
+    files["png-zlib-window-256-bytes-loads.png"] = png_of(40, 30, 8, 2, b"", png_chunk(b"IDAT", b"\x08\x1d" + deflated))
+    files["png-idat-not-contiguous-fails.png"] = png_of(
+        40, 30, 8, 2, b"", png_chunk(b"IDAT", rows[:50]) + png_chunk(b"tEXt", b"a\0b") + png_chunk(b"IDAT", rows[50:]))
+    files["png-critical-chunk-after-idat-loads.png"] = png_of(40, 30, 8, 2, b"", png_chunk(b"IDAT", rows) + png_chunk(b"CRIT", b"x"))
+    files["png-idat-length-past-end-loads.png"] = png_of(40, 30, 8, 2, b"", b"")[:-12] + struct.pack(">I", len(rows) + 999) + b"IDAT" + rows
+    files["png-stream-goes-on-256mib-past-rows.png"] = png_of(
+        40, 30, 8, 2, b"", png_chunk(b"IDAT", zlib.compress(zlib.decompress(rows) + bytes(256 << 20), 9)))
+    profile = png_chunk(b"iCCP", b"icc\0\0" + zlib.compress(b"x" * 1000))
+    files["png-100000-iccp-chunks.png"] = png_of(40, 30, 8, 2, profile * 100_000, png_chunk(b"IDAT", rows))
+    side = 31622  # a gigapixel, the most the size bound lets through
+    grays = png_chunk(b"PLTE", bytes(i // 3 for i in range(768)))
+    files["png-gigapixel-palette-zero-bomb.png"] = png_of(side, side, 8, 3, grays, png_chunk(b"IDAT", zeros(side, side)))
+    passes = sum(len(range(y0, side, dy)) * (1 + (len(range(x0, side, dx)) + 7) // 8) for x0, y0, dx, dy in
+                 ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)))
+    files["png-gigapixel-1bit-interlaced-zero-bomb.png"] = png_of(
+        side, side, 1, 0, b"", png_chunk(b"IDAT", zlib.compress(bytes(passes), 9)), interlace=1)
+    files["png-gigapixel-rgb-paeth-zero-bomb.png"] = png_of(side, side, 8, 2, b"", png_chunk(b"IDAT", zeros(3 * side, side, 4)))
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     files = {}
@@ -486,6 +527,7 @@ def main(folder):
     png_classes(files, folder)
     attack_jpeg_tiff_classes(files)
     attack_icon_gif_xpm_sparse(folder)
+    attack_png_classes(files)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

@@ -26,17 +26,20 @@ std::optional<std::vector<std::uint8_t>> readData(ByteReader &in, const ChunkHea
     return data;
 }
 
-void useTransparency(const std::vector<std::uint8_t> &d, Header &h)
+bool useTransparency(const std::vector<std::uint8_t> &d, Header &h)
 {
     if (h.colourType == 3 && !d.empty() && d.size() <= std::size_t(h.colours)) {
         std::copy(d.begin(), d.end(), h.alphas.begin());
         h.alphaCount = int(d.size());
-    } else if ((h.colourType == 0 && d.size() == 2) || (h.colourType == 2 && d.size() == 6)) {
+        return true;
+    }
+    if ((h.colourType == 0 && d.size() == 2) || (h.colourType == 2 && d.size() == 6)) {
         h.hasTransparentColour = true;
         for (std::size_t i = 0; i < d.size() / 2; ++i)
             h.transparentColour[i] = std::uint16_t(Be16(&d[2 * i]));
+        return true;
     }
-    // Anything else (a picture with its own alpha, a wrong length) is a tRNS libpng drops too.
+    return false; // a picture with its own alpha, a wrong length: a tRNS libpng drops too
 }
 
 // The profile inflated, when it is a real one: at most kMaxIccBytes, whatever the chunk claims.
@@ -55,23 +58,78 @@ std::vector<std::uint8_t> inflatedProfile(const std::vector<std::uint8_t> &d)
     return profile;
 }
 
-void useData(const ChunkHead &chunk, const std::vector<std::uint8_t> &d, Header &h)
+// Whether white and primaries (x, y pairs) make a colour space: each point a real colour (x, y
+// and x + y within 0..1, no primary or white of y 0) and white inside the primaries' triangle,
+// where each primary's share of it comes out positive.
+bool possibleChromaticities(const std::array<double, 8> &c)
+{
+    for (std::size_t i = 0; i < 8; i += 2) {
+        if (c[i] < 0 || c[i] > 1 || c[i + 1] < 0.00005 || c[i] + c[i + 1] > 1)
+            return false;
+    }
+    // Primary i's XYZ at Y = 1 in column i; white's XYZ at Y = 1 on the right: M s = w.
+    double m[3][3], w[3];
+    for (int i = 0; i < 4; ++i) {
+        const double x = c[std::size_t(2 * i)], y = c[std::size_t(2 * i + 1)];
+        const double xyz[3] = {x / y, 1, (1 - x - y) / y};
+        for (int row = 0; row < 3; ++row)
+            (i == 0 ? w[row] : m[row][i - 1]) = xyz[row];
+    }
+    const auto det = [](const double a[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+               + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double whole = det(m);
+    if (std::abs(whole) < 1e-9)
+        return false; // primaries in a line
+    for (int column = 0; column < 3; ++column) { // Cramer's rule: each share must be positive
+        double swapped[3][3];
+        for (int row = 0; row < 3; ++row) {
+            for (int k = 0; k < 3; ++k)
+                swapped[row][k] = k == column ? w[row] : m[row][k];
+        }
+        if (det(swapped) / whole <= 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether the chunk was taken; a tRNS the picture cannot use leaves room for another.
+bool useData(const ChunkHead &chunk, const std::vector<std::uint8_t> &d, Header &h)
 {
     if (chunk.is("tRNS"))
-        useTransparency(d, h);
-    else if (chunk.is("gAMA") && d.size() == 4)
+        return useTransparency(d, h);
+    if (chunk.is("gAMA") && d.size() == 4)
         h.colour.gamma = Be32(d.data()) / 100000.0;
     else if (chunk.is("cHRM") && d.size() == 32) {
         std::array<double, 8> c{};
         for (std::size_t i = 0; i < 8; ++i)
             c[i] = Be32(&d[4 * i]) / 100000.0;
-        h.colour.chromaticities = c;
+        if (possibleChromaticities(c))
+            h.colour.chromaticities = c;
+        else
+            h.impossibleChromaticities = true;
     } else if (chunk.is("sRGB") && d.size() == 1)
         h.colour.srgb = true;
     else if (chunk.is("iCCP"))
-        h.colour.icc = inflatedProfile(d);
+        h.colour.icc = inflatedProfile(d); // one inflated, whatever comes of it
     else if (chunk.is("eXIf"))
         h.turn = ExifTiffTurn(d.data(), d.size());
+    else
+        return false;
+    return true;
+}
+
+// One bit for each kind read; of each, the first sound chunk counts, as in libpng, and later
+// ones are skipped unread, so a file of a million profiles costs no more than its bytes.
+unsigned kindOf(const ChunkHead &chunk)
+{
+    static constexpr const char *kKinds[] = {"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "eXIf"};
+    for (unsigned i = 0; i < std::size(kKinds); ++i) {
+        if (chunk.is(kKinds[i]))
+            return 1u << i;
+    }
+    return 0;
 }
 
 std::uint32_t mostBytesOf(const ChunkHead &chunk)
@@ -103,8 +161,11 @@ bool taggedAsSrgb(const ColourTags &tags)
 
 } // namespace
 
-void SettleColour(ColourTags &tags)
+void SettleColour(Header &header)
 {
+    ColourTags &tags = header.colour;
+    if (header.impossibleChromaticities)
+        tags.gamma = 0, tags.chromaticities.reset();
     // The encoder's 2.2 stands for sRGB's curve here, as every common reader takes it: converting
     // by the letter would darken the shadows of most PNGs in the world by a few levels.
     if (tags.icc.empty() && taggedAsSrgb(tags))
@@ -113,12 +174,14 @@ void SettleColour(ColourTags &tags)
 
 void ReadAncillary(ByteReader &in, const ChunkHead &chunk, Header &header)
 {
-    if (chunk.length > mostBytesOf(chunk) || (chunk.length == 0 && !chunk.is("tRNS"))) {
+    const unsigned kind = kindOf(chunk);
+    if ((header.kept & kind) != 0 || chunk.length > mostBytesOf(chunk) || (chunk.length == 0 && !chunk.is("tRNS"))) {
         in.skip(std::int64_t(chunk.length) + 4);
         return;
     }
-    if (const std::optional<std::vector<std::uint8_t>> data = readData(in, chunk))
-        useData(chunk, *data, header);
+    const std::optional<std::vector<std::uint8_t>> data = readData(in, chunk);
+    if (data && useData(chunk, *data, header))
+        header.kept |= kind;
 }
 
 } // namespace velmora::photo::png

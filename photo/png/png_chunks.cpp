@@ -70,9 +70,11 @@ void readPalette(ByteReader &in, const ChunkHead &chunk, Header &h)
     if (!crcRight)
         Fail(kCrcError, {"PLTE"});
     // Gray pictures have no use for a palette; an RGB one only suggests one.
+    // Entries past what the bit depth can index are dropped, as libpng drops them: a tRNS
+    // longer than the entries kept is then no tRNS, there as in every reader built on it.
     if (h.colourType == 3) {
-        std::memcpy(h.palette.data(), entries, chunk.length);
-        h.colours = int(chunk.length / 3);
+        h.colours = std::min(int(chunk.length / 3), 1 << h.depth);
+        std::memcpy(h.palette.data(), entries, std::size_t(h.colours) * 3);
     }
 }
 
@@ -103,7 +105,7 @@ Header ReadHeader(ByteReader &in)
             if (h.colourType == 3 && h.colours == 0)
                 Fail(kMissingPalette);
             h.firstIdatLength = chunk.length;
-            SettleColour(h.colour);
+            SettleColour(h);
             return h;
         }
         if (chunk.is("IEND"))

@@ -41,6 +41,8 @@ struct Header {
     std::array<std::uint16_t, 3> transparentColour{};
     Turn turn = kUpright;
     ColourTags colour;
+    bool impossibleChromaticities = false; // a cHRM no colour space has: it and gAMA are dropped
+    unsigned kept = 0; // the kinds of ancillary chunk already taken, one bit each (png_ancillary.cpp)
     std::uint32_t firstIdatLength = 0; // the reader is left at this IDAT's data
 
     int samples() const { return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1; }
@@ -56,11 +58,13 @@ Header ReadHeader(ByteReader &in);
 // A chunk's length and type, both checked.
 ChunkHead ReadChunkHead(ByteReader &in);
 
-// tRNS, iCCP, sRGB, gAMA, cHRM, eXIf into `header` (png_ancillary.cpp); any other chunk, or
-// one of these too long to be real, is skipped. `in` is at the chunk's data; left after its CRC.
+// tRNS, iCCP, sRGB, gAMA, cHRM, eXIf into `header` (png_ancillary.cpp), the first sound one of
+// each kind; any other chunk, a later one of a kind, or one too long to be real, is skipped.
+// `in` is at the chunk's data; left after its CRC.
 void ReadAncillary(ByteReader &in, const ChunkHead &chunk, Header &header);
 
-// After the walk: gAMA 1/2.2 (with sRGB's cHRM, or none) is taken as sRGB.
-void SettleColour(ColourTags &tags);
+// After the walk: gAMA 1/2.2 (with sRGB's cHRM, or none) is taken as sRGB; an impossible cHRM
+// drops gAMA and cHRM alike, as libpng does, so the colours show as stored.
+void SettleColour(Header &header);
 
 } // namespace velmora::photo::png

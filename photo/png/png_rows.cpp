@@ -34,16 +34,44 @@ PackedRows PaletteRows(int depth, const std::uint8_t *rgb, int colours, const st
     return rows;
 }
 
+namespace {
+
+// A pixel's bytes copied in a size the compiler knows, a whole packed byte at a time: a call
+// to memcpy for each pixel would cost more than the rest of the row's way into the box.
+template <std::size_t Channels>
+void expandBy(const PackedRows &rows, const std::uint8_t *packed, std::uint32_t width, std::uint8_t *out)
+{
+    const auto depth = unsigned(rows.depth);
+    std::uint32_t x = 0;
+    if (depth == 8) {
+        // Table entries are 4 bytes apart: a whole entry written, the next pixel over its last.
+        for (; Channels == 3 && x + 1 < width; ++x, out += Channels)
+            std::memcpy(out, &rows.table[packed[x] * 4u], 4);
+        for (; x < width; ++x, out += Channels)
+            std::memcpy(out, &rows.table[packed[x] * 4u], Channels);
+        return;
+    }
+    const unsigned mask = (1u << depth) - 1, perByte = 8 / depth;
+    for (; x + perByte <= width; ++packed) {
+        const unsigned byte = *packed;
+        for (unsigned shift = 8; shift > 0; ++x, out += Channels) { // pixels fill each byte from its high bits down
+            shift -= depth;
+            std::memcpy(out, &rows.table[((byte >> shift) & mask) * 4], Channels);
+        }
+    }
+    for (unsigned shift = 8 - depth; x < width; ++x, shift -= depth, out += Channels)
+        std::memcpy(out, &rows.table[((unsigned(*packed) >> shift) & mask) * 4], Channels);
+}
+
+} // namespace
+
 void ExpandPacked(const PackedRows &rows, const std::uint8_t *packed, std::uint32_t width, std::uint8_t *out)
 {
-    const auto channels = size_t(rows.channels);
-    const auto depth = unsigned(rows.depth);
-    const unsigned mask = (1u << depth) - 1;
-    for (std::uint32_t x = 0; x < width; ++x, out += channels) {
-        const size_t bit = size_t(x) * depth;
-        // Pixels fill each byte from its high bits down.
-        const unsigned value = (unsigned(packed[bit / 8]) >> (8 - depth - bit % 8)) & mask;
-        std::memcpy(out, &rows.table[value * 4], channels);
+    switch (rows.channels) {
+    case Channels::Gray: return expandBy<1>(rows, packed, width, out);
+    case Channels::GrayAlpha: return expandBy<2>(rows, packed, width, out);
+    case Channels::Rgb: return expandBy<3>(rows, packed, width, out);
+    default: return expandBy<4>(rows, packed, width, out);
     }
 }
 
@@ -84,6 +112,11 @@ const std::uint8_t *RowPixels::pixels(const std::uint8_t *row, std::uint32_t wid
         ExpandPacked(m_table, row, width, out);
         return out;
     case Kind::High16:
+        if (!m_keyed) { // the high bytes alone, in a loop the compiler makes vector code of
+            for (std::size_t i = 0; i < std::size_t(width) * samples; ++i)
+                out[i] = row[2 * i];
+            return out;
+        }
         for (std::uint32_t x = 0; x < width; ++x, row += 2 * samples) {
             bool key = m_keyed;
             for (std::size_t c = 0; c < samples; ++c) {

@@ -26,6 +26,47 @@ void unfilterAverage(std::uint8_t *row, const std::uint8_t *above, std::size_t b
         row[i] = std::uint8_t(row[i] + ((unsigned(row[i - step]) + above[i]) >> 1));
 }
 
+// Pixels of one or two bytes: the pixel to the left held in registers. Read back from the row
+// just written, each byte would wait on the store before it; wider pixels have work enough
+// between the store and the read, and run faster as they are.
+template <std::size_t Step>
+void unfilterSubBy(std::uint8_t *row, std::size_t bytes)
+{
+    std::uint8_t a[Step] = {};
+    for (std::size_t i = 0; i + Step <= bytes; i += Step) {
+        for (std::size_t k = 0; k < Step; ++k)
+            row[i + k] = a[k] = std::uint8_t(row[i + k] + a[k]);
+    }
+}
+
+template <std::size_t Step>
+void unfilterAverageBy(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes)
+{
+    unsigned a[Step] = {};
+    for (std::size_t i = 0; i + Step <= bytes; i += Step) {
+        for (std::size_t k = 0; k < Step; ++k)
+            row[i + k] = std::uint8_t(a[k] = std::uint8_t(row[i + k] + ((a[k] + above[i + k]) >> 1)));
+    }
+}
+
+void sub(std::uint8_t *row, std::size_t bytes, std::size_t step)
+{
+    switch (step) {
+    case 1: return unfilterSubBy<1>(row, bytes);
+    case 2: return unfilterSubBy<2>(row, bytes);
+    default: return unfilterSub(row, bytes, step);
+    }
+}
+
+void average(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, std::size_t step)
+{
+    switch (step) {
+    case 1: return unfilterAverageBy<1>(row, above, bytes);
+    case 2: return unfilterAverageBy<2>(row, above, bytes);
+    default: return unfilterAverage(row, above, bytes, step);
+    }
+}
+
 // The Paeth predictor without branches: the nearest of a, b and c to a + b - c, ties to a, then b.
 inline unsigned paeth(int a, int b, int c)
 {
@@ -70,9 +111,9 @@ bool Unfilter(std::uint8_t filter, std::uint8_t *row, const std::uint8_t *above,
 {
     switch (filter) {
     case 0: return true;
-    case 1: unfilterSub(row, bytes, step); return true;
+    case 1: sub(row, bytes, step); return true;
     case 2: unfilterUp(row, above, bytes); return true;
-    case 3: unfilterAverage(row, above, bytes, step); return true;
+    case 3: average(row, above, bytes, step); return true;
     case 4: unfilterPaeth(row, above, bytes, step); return true;
     default: return false;
     }

@@ -254,6 +254,20 @@ private slots:
         // A profile that inflates past any real one's size is no profile: the colours stay.
         QTest::newRow("iCCP bomb") << solidPng({profileChunk(QByteArray(8 << 20, 'x'))}) << kColour << 0;
         QTest::newRow("iCCP damaged") << solidPng({profileChunk(profileOf("a98.icc").left(300))}) << kColour << 0;
+        // Of two profiles or two gammas the first counts, as in libpng; the second is not read.
+        QTest::newRow("iCCP twice") << solidPng({adobe, profileChunk(profileOf("rommrgb.icc"))}) << managedByImageMagick("a98.icc") << 3;
+        QTest::newRow("gAMA twice") << solidPng({linear, pngChunk("gAMA", be32(45455))}) << linearInSrgb() << 2;
+        // Chromaticities no colour space has (a white of y 0, primaries on one line) are no cHRM,
+        // nor is the gAMA beside it: libpng drops both, and its readers show the colours as stored.
+        QTest::newRow("cHRM all zero") << solidPng({linear, pngChunk("cHRM", QByteArray(32, '\0'))}) << kColour << 0;
+        QByteArray inLine;
+        for (quint32 v : {31270u, 32900u, 10000u, 10000u, 20000u, 20000u, 30000u, 30000u})
+            inLine += be32(v);
+        QTest::newRow("cHRM primaries in a line") << solidPng({linear, pngChunk("cHRM", inLine)}) << kColour << 0;
+        QByteArray past;
+        for (quint32 v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 90000u})
+            past += be32(v);
+        QTest::newRow("cHRM x + y past 1") << solidPng({pngChunk("cHRM", past), linear}) << kColour << 0;
     }
 
     void colourIsMadeSrgb()
@@ -291,6 +305,43 @@ private slots:
         QVERIFY2(gray > 190 && gray < 220, qPrintable(QString::number(gray)));
     }
 
+    // Palette pictures of one index throughout, as libpng shows them: entries past what the bit
+    // depth indexes are dropped (and with them a tRNS longer than the rest); an index past the
+    // palette is black; entries past a short tRNS are opaque.
+    void palettePixelsAsLibpngShowsThem_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QByteArray>("chunks");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QColor>("expected");
+        const QByteArray four("\xFF\0\0\0\xFF\0\0\0\xFF\x10\x20\x30", 12);
+        const QByteArray plte = pngChunk("PLTE", four);
+        QTest::newRow("1-bit, 4 entries, tRNS of 4") << 1 << plte + pngChunk("tRNS", QByteArray(4, '\x80')) << 1
+                                                  << QColor(0, 255, 0);
+        QTest::newRow("1-bit, 4 entries, tRNS of 2") << 1 << plte + pngChunk("tRNS", QByteArray(2, '\x80')) << 1
+                                                  << QColor(0, 255, 0, 128);
+        QTest::newRow("8-bit, index past PLTE") << 8 << plte << 200 << QColor(0, 0, 0);
+        QTest::newRow("8-bit, short tRNS") << 8 << plte + pngChunk("tRNS", QByteArray(1, '\0')) << 3 << QColor(16, 32, 48);
+        QTest::newRow("8-bit, tRNS longer than PLTE") << 8 << plte + pngChunk("tRNS", QByteArray(5, '\0')) << 0
+                                                   << QColor(255, 0, 0);
+    }
+
+    void palettePixelsAsLibpngShowsThem()
+    {
+        QFETCH(int, depth);
+        QFETCH(QByteArray, chunks);
+        QFETCH(int, index);
+        QFETCH(QColor, expected);
+        int packed = 0;
+        for (int bit = 0; bit < 8; bit += depth)
+            packed = packed << depth | index;
+        const QByteArray row = QByteArray(1, '\0') + QByteArray(16 * depth / 8, char(packed));
+        const QByteArray bytes = pngFile(ihdr(16, 16, depth, 3), {chunks, pngChunk("IDAT", zlibOf(row.repeated(16)))});
+        const QImage box = LoadPhoto(m_dir.write("palette.png", bytes)).picture;
+        QCOMPARE(box.size(), QSize(16, 16));
+        QCOMPARE(box.pixelColor(5, 5).rgba(), expected.rgba());
+    }
+
     void exifOrientationTurnsThePicture()
     {
         // Orientation 6: turned a quarter clockwise.
@@ -300,6 +351,14 @@ private slots:
         QCOMPARE(photo.picture.size(), QSize(100, 150));
         // Red grows to the right in the file; turned clockwise, it grows downward.
         QVERIFY(photo.picture.pixelColor(50, 140).red() > photo.picture.pixelColor(50, 10).red() + 100);
+    }
+
+    // Of two eXIf chunks the first counts, as in libpng.
+    void firstExifOrientationCounts()
+    {
+        const QList<QByteArray> chunks{pngChunk("eXIf", exifOrientation(6, true)), pngChunk("eXIf", exifOrientation(1, true))};
+        const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("turned.png", makePng(Kind{2, 8, false}, QSize(300, 200), false, chunks)));
+        QCOMPARE(photo.pixelSize, QSize(200, 300));
     }
 };
 
