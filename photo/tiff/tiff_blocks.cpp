@@ -152,6 +152,8 @@ private:
                                           : TIFFReadEncodedStrip(own.get(), b.number, slot.pixels.data(), tmsize_t(m_blockBytes));
         if (got < 0 || std::uint64_t(got) < (m_grid.tiled ? m_blockBytes : b.rows * m_form.rowBytes) || own.lostPixels())
             own.failRead(b.y0);
+        if (!own.endSupplied().empty())
+            CheckJpegBlock(own, b.number);
         if (!m_form.converted)
             return;
         // In place: a converted row is no longer than the stored one, each pixel read before it is written.
@@ -179,6 +181,8 @@ private:
                 to += m_form.bytesFor(b.columns);
             }
         }
+        if (!own.endSupplied().empty())
+            CheckJpegBlock(own, b.number);
     }
 
     void convertRow(const std::uint8_t *stored, std::uint32_t columns, std::uint8_t *to) const

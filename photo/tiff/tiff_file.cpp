@@ -76,13 +76,17 @@ void TiffFile::forgetTagErrors()
     m_warning.clear();
 }
 
-// libtiff's warnings that mean a decoder filled in pixels it could not read.
-bool TiffFile::lostPixels() const
+bool TiffFile::lostPixels() const { return !m_warning.empty(); }
+
+// libtiff's warnings that mean a decoder filled in pixels it could not read. libjpeg's "Premature
+// end of JPEG file" is not one: it says a block ended where its end marker would come, and
+// libjpeg warns again ("Corrupt JPEG data: premature end of data segment") where pixels are lost.
+bool TiffFile::saysPixelsLost(std::string_view warning)
 {
     static constexpr std::string_view kLost[] = {"Premature EOF", "Premature EOL", "Bad code word", "Line length mismatch",
-                                                 "Not enough data", "Corrupt JPEG data", "Premature end of JPEG", "discarded"};
+                                                 "Not enough data", "Corrupt JPEG data", "discarded"};
     for (std::string_view words : kLost)
-        if (m_warning.find(words) != std::string::npos)
+        if (warning.find(words) != std::string_view::npos)
             return true;
     return false;
 }
@@ -135,7 +139,10 @@ int TiffFile::collectWarning(TIFF *, void *self, const char *, const char *forma
     if (file->m_warning.empty()) {
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
-        file->m_warning = text;
+        if (saysPixelsLost(text))
+            file->m_warning = text;
+        else if (std::string_view(text).starts_with("Premature end of JPEG"))
+            file->m_endSupplied = text;
     }
     return 1;
 }

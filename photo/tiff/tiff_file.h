@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <tiffio.h>
 
@@ -49,11 +50,15 @@ public:
     // Whether libtiff warned, since, that a decoder filled in pixels it could not read (a CCITT
     // line cut short, damaged JPEG data): then the block fails with the warning's words.
     bool lostPixels() const;
+    // libjpeg's words where it said, since the page was opened, that a JPEG block's data ended
+    // where its end marker would come (whole, or short: tiff_jpeg.h tells); empty if it did not.
+    const std::string &endSupplied() const { return m_endSupplied; }
     // Where the chosen page's directory starts (for another handle on the same page).
     std::uint64_t pageOffset() const { return m_pageOffset; }
     const SourceFile &source() const { return m_file; }
 
 private:
+    static bool saysPixelsLost(std::string_view warning);
     static int collectError(TIFF *, void *self, const char *module, const char *format, va_list args);
     static int collectWarning(TIFF *, void *self, const char *module, const char *format, va_list args);
     static tmsize_t read(thandle_t self, void *into, tmsize_t count);
@@ -63,7 +68,8 @@ private:
     const SourceFile &m_file;
     std::uint64_t m_position = 0;
     std::string m_error;
-    std::string m_warning;
+    std::string m_warning; // the first warning that says pixels were lost
+    std::string m_endSupplied;
     std::uint64_t m_pageOffset = 0;
     TIFF *m_tiff = nullptr;
 };

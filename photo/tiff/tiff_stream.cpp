@@ -24,7 +24,8 @@ void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &p
     WantedBlocks(tiff, grid, &sampler, std::uint64_t(TIFFVStripSize64(tiff, grid.blockHeight)), false, file.source().size());
     std::vector<std::uint8_t> line(std::size_t(TIFFScanlineSize64(tiff)));
     std::vector<std::uint8_t> converted(std::size_t(grid.width) * 4);
-    for (std::uint32_t y = 0; sampler.nextWantedRow(y) < grid.height; ++y) {
+    std::uint32_t y = 0;
+    for (; sampler.nextWantedRow(y) < grid.height; ++y) {
         if (TIFFReadScanline(tiff, line.data(), y, 0) < 0 || file.lostPixels())
             file.failRead(y);
         out.advance(y + 1, grid.height);
@@ -33,6 +34,8 @@ void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &p
             sampler.addRow(y, converted.data());
         }
     }
+    for (std::uint32_t strip = 0; y > 0 && !file.endSupplied().empty() && strip <= TIFFComputeStrip(tiff, y - 1, 0); ++strip)
+        CheckJpegBlock(file, strip);
 }
 
 // Samples libtiff would only copy: read where they lie, in the machine's byte order.
@@ -133,6 +136,8 @@ void streamRgba(const TiffFile &file, const Grid &grid, BoxStream &out)
         image.col_offset = int(b.x0);
         if (!TIFFRGBAImageGet(&image, raster.data(), b.columns, b.rows) || file.lostPixels())
             file.failRead(b.y0);
+        for (std::uint16_t plane = 0; !file.endSupplied().empty() && plane < (image.isContig ? 1 : samples); ++plane)
+            CheckJpegBlock(file, grid.tiled ? TIFFComputeTile(tiff, b.x0, b.y0, 0, plane) : TIFFComputeStrip(tiff, b.y0, plane));
         for (std::uint32_t r = 0; r < b.rows; ++r) {
             if (!sampler.wantsRow(b.y0 + r))
                 continue;

@@ -164,7 +164,7 @@ void setFields(TIFF *t, const Kind &k, QSize stored, int orientation)
     TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, k.format);
     if (k.predictor != PREDICTOR_NONE)
         TIFFSetField(t, TIFFTAG_PREDICTOR, k.predictor);
-    if (k.compression == COMPRESSION_JPEG) { // stored as YCbCr, handed over as RGB
+    if (k.compression == COMPRESSION_JPEG && k.photometric == PHOTOMETRIC_RGB) { // stored as YCbCr, handed over as RGB
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
