@@ -38,15 +38,17 @@ void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &p
         CheckJpegBlock(file, strip);
 }
 
-// Samples libtiff would only copy: read where they lie, in the machine's byte order.
+// Samples libtiff would only copy: read where they lie, in the machine's byte order. Not so with
+// FillOrder 2, whose every byte libtiff reverses, bit by bit, whatever the depth.
 bool readableInPlace(TIFF *tiff, const TiffPixels &pixels)
 {
-    std::uint16_t compression = COMPRESSION_NONE, bits = 8;
+    std::uint16_t compression = COMPRESSION_NONE, bits = 8, fillOrder = FILLORDER_MSB2LSB;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
     const bool swapped = TIFFIsByteSwapped(tiff) && bits > 8;
-    return compression == COMPRESSION_NONE && !(swapped && bits != 16 && bits != 32 && bits != 64)
-           && pixels.bitsPerPixel() > 0;
+    return compression == COMPRESSION_NONE && fillOrder != FILLORDER_LSB2MSB
+           && !(swapped && bits != 16 && bits != 32 && bits != 64) && pixels.bitsPerPixel() > 0;
 }
 
 void toMachineOrder(TIFF *tiff, std::vector<std::uint8_t> &row)

@@ -26,6 +26,7 @@ struct Pattern {
     std::uint32_t rowsPerStrip = 16;
     std::uint16_t predictor = PREDICTOR_NONE;
     bool bigEndian = false;
+    std::uint16_t fillOrder = FILLORDER_MSB2LSB; // _LSB2MSB: libtiff reverses each byte's bits
 };
 } // namespace
 Q_DECLARE_METATYPE(Pattern)
@@ -57,6 +58,7 @@ QString writePattern(const QString &path, const Pattern &p, QSize size)
         TIFFSetField(t, TIFFTAG_PREDICTOR, p.predictor);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_FILLORDER, p.fillOrder);
     if (p.photometric == PHOTOMETRIC_YCBCR) {
         TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); // handed RGB, stored YCbCr
@@ -213,6 +215,17 @@ void TiffBlocksTest::stripsGiveTheBoxOfLibtiffsOwnDecode_data()
         << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW, false, false, 16, PREDICTOR_HORIZONTAL};
     QTest::newRow("rgb 16, deflate, predictor, big-endian")
         << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_ADOBE_DEFLATE, false, false, 9, PREDICTOR_HORIZONTAL, true};
+    // Each byte's bits in reverse order, as libtiff writes FillOrder 2 and reads it back.
+    for (int bits : {1, 4, 8})
+        for (int compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS}) {
+            Pattern reversed{PHOTOMETRIC_MINISBLACK, std::uint16_t(bits), 1, std::uint16_t(compression), false, false, 16};
+            reversed.fillOrder = FILLORDER_LSB2MSB;
+            QTest::newRow(qPrintable(QStringLiteral("gray %1, %2, fill order 2").arg(bits).arg(compression == COMPRESSION_NONE ? "none" : "PackBits")))
+                << reversed;
+        }
+    Pattern reversedTiles{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_NONE, true};
+    reversedTiles.fillOrder = FILLORDER_LSB2MSB;
+    QTest::newRow("rgb 8, none, tiles, fill order 2") << reversedTiles;
 }
 
 // Strips read a scanline at a time and converted on the workers, against libtiff's decode of the
