@@ -64,7 +64,22 @@ std::optional<TiffPixels> TiffPixels::For(TIFF *tiff)
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); // libjpeg turns it to RGB
         l.photometric = PHOTOMETRIC_RGB;
     }
-    if (l.compression == COMPRESSION_OJPEG || (l.planar != PLANARCONFIG_CONTIG && l.samples > 1))
+    if (l.planar != PLANARCONFIG_CONTIG && l.samples > 1)
+        return std::nullopt;
+    return of(tiff, l);
+}
+
+std::optional<TiffPixels> TiffPixels::ForInterleavedPlanes(TIFF *tiff)
+{
+    const Layout l = layoutOf(tiff);
+    if (l.planar != PLANARCONFIG_SEPARATE || l.samples < 2 || l.bits % 8 != 0 || l.photometric == PHOTOMETRIC_YCBCR)
+        return std::nullopt;
+    return of(tiff, l);
+}
+
+std::optional<TiffPixels> TiffPixels::of(TIFF *tiff, Layout l)
+{
+    if (l.compression == COMPRESSION_OJPEG)
         return std::nullopt;
     TiffPixels p;
     if (!p.takeForm(l) || !p.takeKind(l) || !p.takeColourMap(tiff, l))

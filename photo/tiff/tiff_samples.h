@@ -30,6 +30,8 @@ public:
     // The conversion for the current page of `tiff`; nothing for a kind left to libtiff's RGBA
     // conversion (planar pages, subsampled YCbCr, Lab, LogLuv, old-style JPEG…).
     static std::optional<TiffPixels> For(TIFF *tiff);
+    // The same for a planar page of whole-byte samples, its planes' rows interleaved by the caller.
+    static std::optional<TiffPixels> ForInterleavedPlanes(TIFF *tiff);
 
     Channels channels() const { return m_channels; }
     // Bits of one stored pixel (all its samples).
@@ -54,6 +56,7 @@ private:
     enum class Kind { Gray, GrayInverted, Palette, Rgb, Cmyk };
     enum class Form { Unsigned, Signed, Float };
 
+    static std::optional<TiffPixels> of(TIFF *tiff, Layout layout);
     bool takeKind(const Layout &layout);
     bool takeForm(const Layout &layout);
     bool takeColourMap(TIFF *tiff, const Layout &layout);

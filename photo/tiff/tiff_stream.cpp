@@ -5,6 +5,8 @@
 #include "tiff/tiff_failures.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,42 @@ void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &p
     }
     for (std::uint32_t strip = 0; y > 0 && !file.endSupplied().empty() && strip <= TIFFComputeStrip(tiff, y - 1, 0); ++strip)
         CheckJpegBlock(file, strip);
+}
+
+// A planar page whose strips are too large to hold as RGBA (a strip a plane, say): each plane's
+// scanlines in order on a handle of its own (libtiff starts a strip's decoding again whenever
+// the strip changes), interleaved into rows of whole-byte samples.
+void streamPlanes(const TiffFile &file, const Grid &grid, const TiffPixels &pixels, BoxStream &out)
+{
+    TIFF *tiff = file.get();
+    std::uint16_t planes = 1, bits = 8;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &planes);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    const auto lineBytes = std::size_t(TIFFScanlineSize64(tiff)); // one plane's row
+    CheckBlock(std::uint64_t(lineBytes) * planes);
+    BoxSampler &sampler = out.sampler(sizeOf(grid), pixels.channels());
+    WantedBlocks(tiff, grid, &sampler, std::uint64_t(TIFFVStripSize64(tiff, grid.blockHeight)) * planes, false,
+                 file.source().size());
+    std::vector<std::unique_ptr<TiffFile>> others; // planes 1 on; plane 0 on the caller's handle
+    for (std::uint16_t p = 1; p < planes; ++p)
+        others.push_back(std::make_unique<TiffFile>(file.source(), file.pageOffset()));
+    const std::size_t sampleBytes = bits / 8u, pixelBytes = sampleBytes * planes;
+    std::vector<std::uint8_t> lines(lineBytes * planes), row(lineBytes * planes), converted(std::size_t(grid.width) * 4);
+    for (std::uint32_t y = 0; sampler.nextWantedRow(y) < grid.height; ++y) {
+        for (std::uint16_t p = 0; p < planes; ++p) {
+            const TiffFile &own = p == 0 ? file : *others[p - 1u];
+            if (TIFFReadScanline(own.get(), lines.data() + p * lineBytes, y, p) < 0 || own.lostPixels())
+                own.failRead(y);
+        }
+        out.advance(y + 1, grid.height);
+        if (!sampler.wantsRow(y))
+            continue;
+        for (std::size_t x = 0; x < grid.width; ++x)
+            for (std::size_t p = 0; p < planes; ++p)
+                std::memcpy(&row[x * pixelBytes + p * sampleBytes], &lines[p * lineBytes + x * sampleBytes], sampleBytes);
+        pixels.convert(row.data(), grid.width, converted.data());
+        sampler.addRow(y, converted.data());
+    }
 }
 
 // Samples libtiff would only copy: read where they lie, in the machine's byte order. Not so with
@@ -159,8 +197,12 @@ void StreamTiffPage(const TiffFile &file, BoxStream &out)
     if (const std::optional<JpegBlocks> jpeg = JpegBlocks::For(tiff, grid, out.fit()))
         return StreamJpegBlocks(file, grid, *jpeg, out);
     const std::optional<TiffPixels> pixels = TiffPixels::For(tiff);
-    if (!pixels)
+    if (!pixels) {
+        const std::optional<TiffPixels> planes = TiffPixels::ForInterleavedPlanes(tiff);
+        if (planes && !grid.tiled && std::uint64_t(grid.blockWidth) * grid.blockHeight * 4 > limits::kMaxTiffBlock)
+            return streamPlanes(file, grid, *planes, out);
         return streamRgba(file, grid, out);
+    }
     if (readableInPlace(tiff, *pixels))
         return streamInPlace(file, grid, *pixels, out);
     const std::uint64_t blockBytes = grid.tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, grid.blockHeight);
