@@ -27,6 +27,7 @@ struct Pattern {
     std::uint16_t predictor = PREDICTOR_NONE;
     bool bigEndian = false;
     std::uint16_t fillOrder = FILLORDER_MSB2LSB; // _LSB2MSB: libtiff reverses each byte's bits
+    std::uint32_t tileSide = 0;                  // square tiles of this side; 0: 64 x 48
 };
 } // namespace
 Q_DECLARE_METATYPE(Pattern)
@@ -63,7 +64,8 @@ QString writePattern(const QString &path, const Pattern &p, QSize size)
         TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); // handed RGB, stored YCbCr
     }
-    const std::uint32_t bw = p.tiled ? 64 : w, bh = p.tiled ? 48 : p.rowsPerStrip;
+    const std::uint32_t bw = p.tiled ? (p.tileSide ? p.tileSide : 64) : w;
+    const std::uint32_t bh = p.tiled ? (p.tileSide ? p.tileSide : 48) : p.rowsPerStrip;
     if (p.tiled) {
         TIFFSetField(t, TIFFTAG_TILEWIDTH, bw);
         TIFFSetField(t, TIFFTAG_TILELENGTH, bh);
@@ -191,6 +193,15 @@ void TiffBlocksTest::threadsGiveTheSameBoxBytes_data()
     QTest::newRow("jpeg ycbcr, strips") << Pattern{PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG};
     QTest::newRow("jpeg rgb, tiles") << Pattern{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, true};
     QTest::newRow("rgb 16, LZW strips, predictor") << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW, false, false, 16, PREDICTOR_HORIZONTAL};
+    // Tiny tiles, handed to the workers in batches of many.
+    Pattern tiny{PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_ADOBE_DEFLATE, true};
+    tiny.tileSide = 16;
+    QTest::newRow("gray 8, deflate 16 x 16 tiles") << tiny;
+    Pattern tinyJpeg{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, true};
+    tinyJpeg.tileSide = 16;
+    QTest::newRow("jpeg rgb, 16 x 16 tiles") << tinyJpeg;
+    Pattern tinyStrips{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 1};
+    QTest::newRow("rgb 8, LZW strips of one row") << tinyStrips;
 }
 
 // Blocks decoded on four threads reach the box in order: every byte as one thread makes it.
