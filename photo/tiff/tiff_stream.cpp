@@ -86,7 +86,7 @@ bool readableInPlace(TIFF *tiff, const TiffPixels &pixels)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
     const bool swapped = TIFFIsByteSwapped(tiff) && bits > 8;
     return compression == COMPRESSION_NONE && fillOrder != FILLORDER_LSB2MSB
-           && !(swapped && bits != 16 && bits != 32 && bits != 64) && pixels.bitsPerPixel() > 0;
+           && !(swapped && bits != 16 && bits != 24 && bits != 32 && bits != 64) && pixels.bitsPerPixel() > 0;
 }
 
 void toMachineOrder(TIFF *tiff, std::vector<std::uint8_t> &row)
@@ -97,6 +97,8 @@ void toMachineOrder(TIFF *tiff, std::vector<std::uint8_t> &row)
         return;
     if (bits == 16)
         TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t *>(row.data()), tmsize_t(row.size() / 2));
+    else if (bits == 24)
+        TIFFSwabArrayOfTriples(row.data(), tmsize_t(row.size() / 3));
     else if (bits == 32)
         TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t *>(row.data()), tmsize_t(row.size() / 4));
     else

@@ -112,6 +112,23 @@ QImage fullDecodeBox(const QString &path)
     return sampler.picture();
 }
 
+// The box of the page's samples as the fixture made them, each scaled to 8 bits by its depth:
+// for depths libtiff's own RGBA decode does not take.
+QImage samplesBox(const Pattern &p, QSize size)
+{
+    const auto w = std::uint32_t(size.width()), h = std::uint32_t(size.height());
+    const auto channels = p.samples == 1 ? velmora::photo::Channels::Gray : velmora::photo::Channels::Rgb;
+    velmora::photo::BoxSampler sampler(size, velmora::FitIntoBox(size), channels);
+    std::vector<std::uint8_t> row(std::size_t(w) * p.samples);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x)
+            for (std::uint32_t s = 0; s < p.samples; ++s)
+                row[std::size_t(x) * p.samples + s] = std::uint8_t(eightBit(valueAt(p, x, y, s), p.bits));
+        sampler.addRow(y, row.data());
+    }
+    return sampler.picture();
+}
+
 QByteArray bytesOf(const QImage &image)
 {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
@@ -173,6 +190,8 @@ private slots:
     void threadsGiveTheSameBoxBytes();
     void stripsGiveTheBoxOfLibtiffsOwnDecode_data();
     void stripsGiveTheBoxOfLibtiffsOwnDecode();
+    void deepSamplesGiveTheBoxOfTheirLevels_data();
+    void deepSamplesGiveTheBoxOfTheirLevels();
     void differencesGiveTheBoxOfTheSamplesStored_data();
     void differencesGiveTheBoxOfTheSamplesStored();
     void jpegAtAScaledDctMatchesAFullDecode_data();
@@ -247,6 +266,36 @@ void TiffBlocksTest::stripsGiveTheBoxOfLibtiffsOwnDecode()
     QFETCH(Pattern, pattern);
     const QString path = writePattern(m_dir.filePath(QStringLiteral("strips.tif")), pattern, QSize(1203, 1001));
     const QByteArray want = bytesOf(fullDecodeBox(path));
+    QCOMPARE(bytesOf(loadedWithThreads(path, 1)), want);
+    QCOMPARE(bytesOf(loadedWithThreads(path, 2)), want);
+}
+
+void TiffBlocksTest::deepSamplesGiveTheBoxOfTheirLevels_data()
+{
+    QTest::addColumn<Pattern>("pattern");
+    for (bool bigEndian : {false, true}) {
+        const QString order = bigEndian ? QStringLiteral(", big-endian") : QString();
+        const auto row = [&](const char *name, Pattern p) {
+            p.bigEndian = bigEndian;
+            QTest::newRow(qPrintable(QLatin1String(name) + order)) << p;
+        };
+        row("gray 24, none", Pattern{PHOTOMETRIC_MINISBLACK, 24, 1, COMPRESSION_NONE});
+        row("gray 24, LZW", Pattern{PHOTOMETRIC_MINISBLACK, 24, 1, COMPRESSION_LZW});
+        row("gray 24, none, tiles", Pattern{PHOTOMETRIC_MINISBLACK, 24, 1, COMPRESSION_NONE, true});
+        row("rgb 24, deflate", Pattern{PHOTOMETRIC_RGB, 24, 3, COMPRESSION_ADOBE_DEFLATE});
+        row("gray 12, LZW", Pattern{PHOTOMETRIC_MINISBLACK, 12, 1, COMPRESSION_LZW});
+    }
+}
+
+// Samples of depths libtiff hands over as stored (24-bit ones as 3-byte words in the machine's
+// order, swapped from a big-endian file), against the box of the samples written: every byte.
+void TiffBlocksTest::deepSamplesGiveTheBoxOfTheirLevels()
+{
+    QFETCH(Pattern, pattern);
+    const QSize size(1203, 1001);
+    const QString path = writePattern(m_dir.filePath(QStringLiteral("deep.tif")), pattern, size);
+    QCOMPARE(failureOf(path), QString());
+    const QByteArray want = bytesOf(samplesBox(pattern, size));
     QCOMPARE(bytesOf(loadedWithThreads(path, 1)), want);
     QCOMPARE(bytesOf(loadedWithThreads(path, 2)), want);
 }

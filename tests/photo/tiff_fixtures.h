@@ -126,7 +126,7 @@ std::vector<std::uint32_t> samplesOf(const Kind &k, int q)
 }
 
 // Packs samples at `bits` each as libtiff takes them: big-endian bit order below 8 bits, the
-// machine's order from 16; floats as level / 255.
+// machine's order from 16 (24-bit samples as 3-byte words); floats as level / 255.
 std::vector<std::uint8_t> packed(const std::vector<std::uint32_t> &samples, int bits, int format = SAMPLEFORMAT_UINT)
 {
     std::vector<std::uint8_t> bytes((samples.size() * size_t(bits) + 7) / 8, 0);
@@ -140,6 +140,9 @@ std::vector<std::uint8_t> packed(const std::vector<std::uint32_t> &samples, int 
             put(std::uint16_t(samples[i]));
         } else if (bits == 32) {
             put(samples[i]);
+        } else if (bits == 24) {
+            for (size_t b = 0; b < 3; ++b) // the machine's order, this being a little-endian one
+                bytes[3 * i + b] = std::uint8_t(samples[i] >> (8 * b));
         }
         if (bits >= 16)
             continue;
