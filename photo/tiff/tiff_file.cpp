@@ -53,7 +53,19 @@ void TiffFile::failRead(std::uint32_t row) const
         FailWith(m_warning);
     if (m_error.empty() || m_error.starts_with("Read error"))
         Fail(kCutShortAt, {std::to_string(row)});
-    FailWith(m_error);
+    // A codec's "at scanline N" counts within what it was decoding (a tile's rows, say), and its
+    // "Strip N" of a tile is no strip at all: both become the row the block starts at.
+    std::string words = m_error;
+    const auto rename = [&](std::string_view from, const std::string &to) {
+        if (const std::size_t at = words.find(from); at != std::string::npos) {
+            const std::size_t end = words.find_first_not_of("0123456789", at + from.size());
+            words.replace(at, (end == std::string::npos ? words.size() : end) - at, to);
+        }
+    };
+    rename("at scanline ", "at row " + std::to_string(row));
+    if (TIFFIsTiled(m_tiff))
+        rename("Strip ", "Tile at row " + std::to_string(row));
+    FailWith(words);
 }
 
 TiffFile::~TiffFile()

@@ -41,8 +41,9 @@ public:
 
     // Raises EInvalidGraphic with libtiff's first error, or `fallback` when libtiff said nothing.
     [[noreturn]] void fail(const std::string &fallback) const;
-    // A strip or tile that starts at `row` cannot be read: the codec's words where it gave them,
-    // else "damaged or cut short at row N" (libtiff's own words name no row a person knows).
+    // A strip or tile that starts at `row` cannot be read: the codec's words where it gave them
+    // (their "at scanline N" made "at row <row>"), else "damaged or cut short at row N"
+    // (libtiff's own words name no row a person knows).
     [[noreturn]] void failRead(std::uint32_t row) const;
     // libtiff's first error since the last forgetTagErrors(), empty when it said nothing.
     const std::string &error() const { return m_error; }

@@ -127,6 +127,17 @@ void TiffDamageTest::damagedStripsAreReportedInLibtiffsWords()
         if (kind.compression == COMPRESSION_JPEG) // libjpeg's words, the strip before decoded
             QCOMPARE(failure, QStringLiteral("Corrupt JPEG data: premature end of data segment"));
     }
+
+    // A tile in the middle cut short: the codec's words name the row the tile starts at, where
+    // libtiff's name a scanline of the tile.
+    for (const int compression : {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW}) {
+        const Kind tiles{PHOTOMETRIC_RGB, 8, 3, std::uint16_t(compression), false, true};
+        const QString cut = path("cut-tile.tif");
+        QVERIFY(rewritten(tiles, QSize(400, 300), path("whole.tif"), cut,
+                          [](std::uint32_t block, tmsize_t bytes) { return block == 8 ? bytes / 2 : bytes; }));
+        const QString failure = failureOf(cut);
+        QVERIFY2(failure.contains(QStringLiteral(" row 48")) && !failure.contains(QStringLiteral("scanline")), qPrintable(failure));
+    }
 }
 
 void TiffDamageTest::jpegBlocksEndingWhereTheirEndMarkerWouldLoad_data()
