@@ -4,6 +4,7 @@
 #include "photo_loading.h"
 #include "photo_test_support.h"
 #include "core/failure.h"
+#include "tiff/tiff_failures.h"
 #include "tiff_fixtures.h"
 
 #include <QTest>
@@ -242,6 +243,15 @@ void TiffTest::hostileFilesEndWithTheirMessage_data()
         chain += handMade(grayPage(1, 1, 8, 1), next).mid(8);
     }
     QTest::newRow("16385 pages") << chain << "TIFF file has more than 16384 pages" << QSize();
+    // Three planes of one strip each, each claiming 15 MB stored: more than the planes' readers may hold.
+    const std::uint32_t arrays = 8 + 2 + 12 * 10 + 4;
+    QByteArray planes = handMade({{256, 4, 1, 4000}, {257, 4, 1, 3000}, {258, 3, 3, arrays}, {259, 3, 1, 8}, {262, 3, 1, 2},
+                                  {273, 4, 3, arrays + 6}, {277, 3, 1, 3}, {278, 4, 1, 3000}, {279, 4, 3, arrays + 18}, {284, 3, 1, 2}});
+    planes += QByteArray("\x08\0\x08\0\x08\0", 6); // 8 bits a sample
+    for (std::uint32_t value : {200u, 200u, 200u, 15'000'000u, 15'000'000u, 15'000'000u})
+        planes += QByteArray::fromRawData(reinterpret_cast<const char *>(&value), 4);
+    QTest::newRow("planes of 3 x 15 MB stored") << planes + QByteArray(64, '\0')
+                                                << named(velmora::photo::tiff::kBlockTooLarge, {"45000000", "40"}) << QSize();
 }
 
 // Each ends at once (a hostile file that bought minutes would hit the test's time limit), with its
