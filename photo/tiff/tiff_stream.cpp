@@ -40,6 +40,22 @@ void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &p
         CheckJpegBlock(file, strip);
 }
 
+// Each plane's handle holds the stored bytes of its strip while it reads it: their sum, the
+// largest strip of each plane, is bounded like the blocks in flight on the pool.
+void checkPlanesHeld(TIFF *tiff, std::uint16_t planes)
+{
+    const std::uint32_t strips = TIFFNumberOfStrips(tiff), perPlane = strips / std::max<std::uint32_t>(planes, 1);
+    std::uint64_t held = 0;
+    for (std::uint16_t p = 0; p < planes; ++p) {
+        std::uint64_t largest = 0;
+        for (std::uint32_t s = p * perPlane; s < (p + 1u) * perPlane && s < strips; ++s)
+            largest = std::max(largest, TIFFGetStrileByteCount(tiff, s));
+        held += largest;
+    }
+    if (held > limits::kMaxTiffInFlight)
+        Fail(kBlockTooLarge, {std::to_string(held), std::to_string(limits::kMaxTiffInFlight >> 20)});
+}
+
 // A planar page whose strips are too large to hold as RGBA (a strip a plane, say): each plane's
 // scanlines in order on a handle of its own (libtiff starts a strip's decoding again whenever
 // the strip changes), interleaved into rows of whole-byte samples.
@@ -51,17 +67,7 @@ void streamPlanes(const TiffFile &file, const Grid &grid, const TiffPixels &pixe
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     const auto lineBytes = std::size_t(TIFFScanlineSize64(tiff)); // one plane's row
     CheckBlock(std::uint64_t(lineBytes) * planes);
-    // Each handle holds the stored bytes of its plane's strip while it reads it.
-    const std::uint32_t strips = TIFFNumberOfStrips(tiff), perPlane = strips / std::max<std::uint32_t>(planes, 1);
-    std::uint64_t held = 0;
-    for (std::uint16_t p = 0; p < planes; ++p) {
-        std::uint64_t largest = 0;
-        for (std::uint32_t s = p * perPlane; s < (p + 1u) * perPlane && s < strips; ++s)
-            largest = std::max(largest, TIFFGetStrileByteCount(tiff, s));
-        held += largest;
-    }
-    if (held > limits::kMaxTiffInFlight)
-        Fail(kBlockTooLarge, {std::to_string(held), std::to_string(limits::kMaxTiffInFlight >> 20)});
+    checkPlanesHeld(tiff, planes);
     BoxSampler &sampler = out.sampler(sizeOf(grid), pixels.channels());
     WantedBlocks(tiff, grid, &sampler, std::uint64_t(TIFFVStripSize64(tiff, grid.blockHeight)) * planes, false,
                  file.source().size());
