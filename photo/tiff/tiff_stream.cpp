@@ -76,7 +76,8 @@ void streamPlanes(const TiffFile &file, const Grid &grid, const TiffPixels &pixe
         others.push_back(std::make_unique<TiffFile>(file.source(), file.pageOffset()));
     const std::size_t sampleBytes = bits / 8u, pixelBytes = sampleBytes * planes;
     std::vector<std::uint8_t> lines(lineBytes * planes), row(lineBytes * planes), converted(std::size_t(grid.width) * 4);
-    for (std::uint32_t y = 0; sampler.nextWantedRow(y) < grid.height; ++y) {
+    std::uint32_t y = 0;
+    for (; sampler.nextWantedRow(y) < grid.height; ++y) {
         for (std::uint16_t p = 0; p < planes; ++p) {
             const TiffFile &own = p == 0 ? file : *others[p - 1u];
             if (TIFFReadScanline(own.get(), lines.data() + p * lineBytes, y, p) < 0 || own.lostPixels())
@@ -90,6 +91,11 @@ void streamPlanes(const TiffFile &file, const Grid &grid, const TiffPixels &pixe
                 std::memcpy(&row[x * pixelBytes + p * sampleBytes], &lines[p * lineBytes + x * sampleBytes], sampleBytes);
         pixels.convert(row.data(), grid.width, converted.data());
         sampler.addRow(y, converted.data());
+    }
+    for (std::uint16_t p = 0; y > 0 && p < planes; ++p) {
+        const TiffFile &own = p == 0 ? file : *others[p - 1u];
+        for (std::uint32_t s = TIFFComputeStrip(tiff, 0, p); !own.endSupplied().empty() && s <= TIFFComputeStrip(tiff, y - 1, p); ++s)
+            CheckJpegBlock(own, s);
     }
 }
 

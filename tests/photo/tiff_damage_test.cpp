@@ -145,21 +145,27 @@ void TiffDamageTest::jpegBlocksEndingWhereTheirEndMarkerWouldLoad_data()
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<int>("cut");         // bytes cut from the end of block 1 (2: its end marker alone)
     QTest::addColumn<QString>("message"); // empty: the box of the page as written
+    QTest::addColumn<QSize>("size");
     const Kind ycbcr{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, false, false, 0, 16};
     const Kind tiles{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, false, true};
     const Kind gray{PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_JPEG, false, false, 0, 16};
     const Kind inks{PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_JPEG, false, false, 0, 16};                         // libtiff's decoder
     const Kind planes{PHOTOMETRIC_MINISBLACK, 8, 2, COMPRESSION_JPEG, true, false, EXTRASAMPLE_UNASSALPHA, 16}; // libtiff's RGBA
     const QString shortfall = QStringLiteral("Corrupt JPEG data: premature end of data segment");
-    QTest::newRow("ycbcr strips, no end marker") << ycbcr << 2 << QString();
-    QTest::newRow("ycbcr tiles, no end marker") << tiles << 2 << QString();
-    QTest::newRow("gray strips, no end marker") << gray << 2 << QString();
-    QTest::newRow("inks strips, no end marker") << inks << 2 << QString();
-    QTest::newRow("gray + alpha planes, no end marker") << planes << 2 << QString();
-    QTest::newRow("ycbcr strips, 40 bytes short") << ycbcr << 42 << shortfall;
-    QTest::newRow("gray strips, 40 bytes short") << gray << 42 << shortfall;
-    QTest::newRow("inks strips, 40 bytes short") << inks << 42 << shortfall;
-    QTest::newRow("gray + alpha planes, 40 bytes short") << planes << 42 << shortfall;
+    QTest::newRow("ycbcr strips, no end marker") << ycbcr << 2 << QString() << QSize(600, 400);
+    QTest::newRow("ycbcr tiles, no end marker") << tiles << 2 << QString() << QSize(600, 400);
+    QTest::newRow("gray strips, no end marker") << gray << 2 << QString() << QSize(600, 400);
+    QTest::newRow("inks strips, no end marker") << inks << 2 << QString() << QSize(600, 400);
+    QTest::newRow("gray + alpha planes, no end marker") << planes << 2 << QString() << QSize(600, 400);
+    QTest::newRow("ycbcr strips, 40 bytes short") << ycbcr << 42 << shortfall << QSize(600, 400);
+    QTest::newRow("gray strips, 40 bytes short") << gray << 42 << shortfall << QSize(600, 400);
+    QTest::newRow("inks strips, 40 bytes short") << inks << 42 << shortfall << QSize(600, 400);
+    QTest::newRow("gray + alpha planes, 40 bytes short") << planes << 42 << shortfall << QSize(600, 400);
+    // Planes of one strip each, too large for libtiff's RGBA: a scanline of each plane in turn.
+    Kind onePlaneStrip = planes;
+    onePlaneStrip.rowsPerStrip = 100000;
+    QTest::newRow("gray + alpha planes of one strip, no end marker") << onePlaneStrip << 2 << QString() << QSize(3000, 2000);
+    QTest::newRow("gray + alpha planes of one strip, 40 bytes short") << onePlaneStrip << 42 << shortfall << QSize(3000, 2000);
 }
 
 // Every block's data ending where its end marker would come: libjpeg supplies the marker and the
@@ -169,15 +175,16 @@ void TiffDamageTest::jpegBlocksEndingWhereTheirEndMarkerWouldLoad()
     QFETCH(Kind, kind);
     QFETCH(int, cut);
     QFETCH(QString, message);
+    QFETCH(QSize, size);
     const QString whole = path("whole.tif"), cutShort = path("no-end.tif");
-    QVERIFY(rewritten(kind, QSize(600, 400), whole, cutShort, [cut](std::uint32_t block, tmsize_t bytes) {
+    QVERIFY(rewritten(kind, size, whole, cutShort, [cut](std::uint32_t block, tmsize_t bytes) {
         return cut == 2 || block == 1 ? bytes - cut : bytes;
     }));
     QCOMPARE(failureOf(cutShort), message);
     if (!message.isEmpty())
         return;
     const QImage want = LoadPhoto(whole).picture;
-    QCOMPARE(want.size(), QSize(152, 101));
+    QCOMPARE(want.size(), velmora::FitIntoBox(size));
     QCOMPARE(LoadPhoto(cutShort).picture, want);
 }
 
