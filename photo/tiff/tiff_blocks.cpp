@@ -17,19 +17,25 @@ namespace {
 // decodes, each slot `slotBytes`. Fewer threads where two slots a thread do not fit.
 struct PoolSize {
     int threads;
-    std::size_t ring; // slots
+    std::size_t ring;  // slots
+    std::size_t batch; // consecutive blocks a worker takes at once
 };
+
+// Blocks a worker decodes between two hand-overs: about this many decoded bytes of them.
+constexpr std::uint64_t kBatchBytes = std::uint64_t(256) << 10;
+constexpr std::uint64_t kMaxBatch = 1024;
 
 PoolSize poolFor(std::uint64_t workerBytes, std::uint64_t slotBytes)
 {
     slotBytes = std::max<std::uint64_t>(slotBytes, 1);
+    const std::uint64_t batch = std::clamp<std::uint64_t>(kBatchBytes / slotBytes, 1, kMaxBatch);
     for (int threads = DecodeThreads(); threads > 1; --threads) {
         const std::uint64_t held = std::uint64_t(threads) * workerBytes;
         const std::uint64_t fit = held < limits::kMaxTiffInFlight ? (limits::kMaxTiffInFlight - held) / slotBytes : 0;
         if (fit >= 2)
-            return {threads, std::size_t(std::min<std::uint64_t>(fit, std::uint64_t(2 * threads)))};
+            return {threads, std::size_t(std::min<std::uint64_t>(fit, 2 * std::uint64_t(threads) * batch)), std::size_t(batch)};
     }
-    return {1, 1};
+    return {1, 1, 1};
 }
 
 // One libtiff handle a worker, each opened on the page by the worker itself; the caller's own
@@ -106,7 +112,7 @@ public:
 
     void run()
     {
-        DecodeInOrder(m_blocks.size(), m_pool.threads, m_pool.ring,
+        DecodeInOrder(m_blocks.size(), m_pool.threads, m_pool.ring, m_pool.batch,
                       [this](int worker, std::size_t job, Slot &slot) { decode(worker, job, slot); },
                       [this](std::size_t job, Slot &slot) { take(job, slot); });
     }
@@ -152,6 +158,8 @@ private:
                                           : TIFFReadEncodedStrip(own.get(), b.number, slot.pixels.data(), tmsize_t(m_blockBytes));
         if (got < 0 || std::uint64_t(got) < (m_grid.tiled ? m_blockBytes : b.rows * m_form.rowBytes) || own.lostPixels())
             own.failRead(b.y0);
+        if (!own.endSupplied().empty())
+            CheckJpegBlock(own, b.number);
         if (!m_form.converted)
             return;
         // In place: a converted row is no longer than the stored one, each pixel read before it is written.
@@ -179,6 +187,8 @@ private:
                 to += m_form.bytesFor(b.columns);
             }
         }
+        if (!own.endSupplied().empty())
+            CheckJpegBlock(own, b.number);
     }
 
     void convertRow(const std::uint8_t *stored, std::uint32_t columns, std::uint8_t *to) const
@@ -280,7 +290,7 @@ void StreamJpegBlocks(const TiffFile &file, const Grid &grid, const JpegBlocks &
             sampler.addRowPart(b.y0 / s + r, b.x0 / s, columns, slot.pixels.data() + std::size_t(r) * columns * pixel);
         out.advance(b.y0 + b.rows, grid.height);
     };
-    DecodeInOrder(blocks.size(), pool.threads, pool.ring, decode, take);
+    DecodeInOrder(blocks.size(), pool.threads, pool.ring, pool.batch, decode, take);
 }
 
 } // namespace velmora::photo::tiff

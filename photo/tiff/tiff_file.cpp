@@ -53,7 +53,19 @@ void TiffFile::failRead(std::uint32_t row) const
         FailWith(m_warning);
     if (m_error.empty() || m_error.starts_with("Read error"))
         Fail(kCutShortAt, {std::to_string(row)});
-    FailWith(m_error);
+    // A codec's "at scanline N" counts within what it was decoding (a tile's rows, say), and its
+    // "Strip N" of a tile is no strip at all: both become the row the block starts at.
+    std::string words = m_error;
+    const auto rename = [&](std::string_view from, const std::string &to) {
+        if (const std::size_t at = words.find(from); at != std::string::npos) {
+            const std::size_t end = words.find_first_not_of("0123456789", at + from.size());
+            words.replace(at, (end == std::string::npos ? words.size() : end) - at, to);
+        }
+    };
+    rename("at scanline ", "at row " + std::to_string(row));
+    if (TIFFIsTiled(m_tiff))
+        rename("Strip ", "Tile at row " + std::to_string(row));
+    FailWith(words);
 }
 
 TiffFile::~TiffFile()
@@ -76,13 +88,17 @@ void TiffFile::forgetTagErrors()
     m_warning.clear();
 }
 
-// libtiff's warnings that mean a decoder filled in pixels it could not read.
-bool TiffFile::lostPixels() const
+bool TiffFile::lostPixels() const { return !m_warning.empty(); }
+
+// libtiff's warnings that mean a decoder filled in pixels it could not read. libjpeg's "Premature
+// end of JPEG file" is not one: it says a block ended where its end marker would come, and
+// libjpeg warns again ("Corrupt JPEG data: premature end of data segment") where pixels are lost.
+bool TiffFile::saysPixelsLost(std::string_view warning)
 {
     static constexpr std::string_view kLost[] = {"Premature EOF", "Premature EOL", "Bad code word", "Line length mismatch",
-                                                 "Not enough data", "Corrupt JPEG data", "Premature end of JPEG", "discarded"};
+                                                 "Not enough data", "Corrupt JPEG data", "discarded"};
     for (std::string_view words : kLost)
-        if (m_warning.find(words) != std::string::npos)
+        if (warning.find(words) != std::string_view::npos)
             return true;
     return false;
 }
@@ -135,7 +151,10 @@ int TiffFile::collectWarning(TIFF *, void *self, const char *, const char *forma
     if (file->m_warning.empty()) {
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
-        file->m_warning = text;
+        if (saysPixelsLost(text))
+            file->m_warning = text;
+        else if (std::string_view(text).starts_with("Premature end of JPEG"))
+            file->m_endSupplied = text;
     }
     return 1;
 }

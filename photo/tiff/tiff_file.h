@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <tiffio.h>
 
@@ -40,8 +41,9 @@ public:
 
     // Raises EInvalidGraphic with libtiff's first error, or `fallback` when libtiff said nothing.
     [[noreturn]] void fail(const std::string &fallback) const;
-    // A strip or tile that starts at `row` cannot be read: the codec's words where it gave them,
-    // else "damaged or cut short at row N" (libtiff's own words name no row a person knows).
+    // A strip or tile that starts at `row` cannot be read: the codec's words where it gave them
+    // (their "at scanline N" made "at row <row>"), else "damaged or cut short at row N"
+    // (libtiff's own words name no row a person knows).
     [[noreturn]] void failRead(std::uint32_t row) const;
     // libtiff's first error since the last forgetTagErrors(), empty when it said nothing.
     const std::string &error() const { return m_error; }
@@ -49,11 +51,15 @@ public:
     // Whether libtiff warned, since, that a decoder filled in pixels it could not read (a CCITT
     // line cut short, damaged JPEG data): then the block fails with the warning's words.
     bool lostPixels() const;
+    // libjpeg's words where it said, since the page was opened, that a JPEG block's data ended
+    // where its end marker would come (whole, or short: tiff_jpeg.h tells); empty if it did not.
+    const std::string &endSupplied() const { return m_endSupplied; }
     // Where the chosen page's directory starts (for another handle on the same page).
     std::uint64_t pageOffset() const { return m_pageOffset; }
     const SourceFile &source() const { return m_file; }
 
 private:
+    static bool saysPixelsLost(std::string_view warning);
     static int collectError(TIFF *, void *self, const char *module, const char *format, va_list args);
     static int collectWarning(TIFF *, void *self, const char *module, const char *format, va_list args);
     static tmsize_t read(thandle_t self, void *into, tmsize_t count);
@@ -63,7 +69,8 @@ private:
     const SourceFile &m_file;
     std::uint64_t m_position = 0;
     std::string m_error;
-    std::string m_warning;
+    std::string m_warning; // the first warning that says pixels were lost
+    std::string m_endSupplied;
     std::uint64_t m_pageOffset = 0;
     TIFF *m_tiff = nullptr;
 };

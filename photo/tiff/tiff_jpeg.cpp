@@ -1,6 +1,7 @@
 #include "tiff/tiff_jpeg.h"
 
 #include "core/failure.h"
+#include "core/limits.h"
 #include "tiff/tiff_failures.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ struct Errors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool endSupplied; // the data ran out and libjpeg went on as if an end marker followed
 };
 
 [[noreturn]] void onError(j_common_ptr info)
@@ -29,11 +31,20 @@ struct Errors {
     std::longjmp(errors->jump, 1);
 }
 
-// A warning is damaged data (a stream cut short, bytes out of place): the block's pixels are wrong.
+// A warning is damaged data (bytes out of place, entropy data cut short): the block's pixels are
+// wrong. The one exception is data that simply ends where the end marker would come, which many
+// writers leave out: libjpeg supplies the marker, and a block short of data says so on its own
+// ("premature end of data segment").
 void onMessage(j_common_ptr info, int level)
 {
-    if (level < 0)
+    if (level >= 0)
+        return;
+    auto *errors = reinterpret_cast<Errors *>(info->err);
+    if (info->err->msg_code != JWRN_JPEG_EOF)
         onError(info);
+    if (!errors->endSupplied)
+        (*info->err->format_message)(info, errors->message);
+    errors->endSupplied = true;
 }
 
 std::uint32_t divideUp(std::uint32_t value, std::uint32_t by) { return (value + by - 1) / by; }
@@ -80,12 +91,70 @@ Decoded decodeStream(Errors &errors, const std::vector<std::uint8_t> &tables, co
         std::memcpy(out + std::size_t(y) * outWidth * std::size_t(components), line[0], std::size_t(width) * std::size_t(components));
     }
     const bool whole = info.output_height >= outRows && info.output_width >= outWidth;
+    // A stream of several scans that ends early lost whole scans without a word: only a single
+    // scan's end is known to be complete.
+    const bool scansLost = errors.endSupplied && jpeg_has_multiple_scans(&info);
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return whole ? Decoded::Whole : Decoded::Short;
+    return scansLost ? Decoded::Failed : whole ? Decoded::Whole : Decoded::Short;
+}
+
+// Decodes a whole stream at 1/8, its colours as stored, for its warnings alone.
+bool streamWhole(Errors &errors, const std::vector<std::uint8_t> &tables, const std::uint8_t *data, std::size_t bytes)
+{
+    jpeg_decompress_struct info;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = onError;
+    errors.manager.emit_message = onMessage;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    if (!tables.empty()) {
+        jpeg_mem_src(&info, tables.data(), (unsigned long)tables.size());
+        jpeg_read_header(&info, FALSE);
+    }
+    jpeg_mem_src(&info, data, (unsigned long)bytes);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = info.jpeg_color_space;
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    JSAMPARRAY line = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                info.output_width * JDIMENSION(info.output_components), 1);
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, line, 1);
+    const bool scansLost = errors.endSupplied && jpeg_has_multiple_scans(&info);
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return !scansLost;
 }
 
 } // namespace
+
+void CheckJpegBlock(const TiffFile &file, std::uint32_t number)
+{
+    TIFF *tiff = file.get();
+    std::uint16_t compression = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const std::uint64_t bytes = TIFFGetStrileByteCount(tiff, number);
+    if (compression != COMPRESSION_JPEG || bytes == 0 || bytes > limits::kMaxTiffBlock)
+        FailWith(file.endSupplied());
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes));
+    const tmsize_t got = TIFFIsTiled(tiff) ? TIFFReadRawTile(tiff, number, data.data(), tmsize_t(bytes))
+                                           : TIFFReadRawStrip(tiff, number, data.data(), tmsize_t(bytes));
+    if (got <= 0)
+        file.fail(file.endSupplied());
+    std::vector<std::uint8_t> tables;
+    std::uint32_t length = 0;
+    const std::uint8_t *stored = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_JPEGTABLES, &length, &stored) && stored && length > 0)
+        tables.assign(stored, stored + length);
+    Errors errors{};
+    if (!streamWhole(errors, tables, data.data(), std::size_t(got)))
+        FailWith(errors.message);
+}
 
 std::optional<JpegBlocks> JpegBlocks::For(TIFF *tiff, const Grid &grid, QSize fit)
 {

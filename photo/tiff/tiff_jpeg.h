@@ -4,10 +4,12 @@
 // first, then the block's own stream. YCbCr pages are made RGB by libjpeg, whatever their
 // subsampling; RGB and gray pages are taken as stored.
 //   12000 x 8334 RGB in 128-row strips, box 152 x 105 -> scale 1/8, a 1500 x 1042 raster
-// libjpeg's errors, and its warnings about damaged data, fail the load in libjpeg's words.
+// libjpeg's errors, and its warnings about damaged data, fail the load in libjpeg's words; a
+// block whose data ends where its end marker would come is whole (a single scan read to its end).
 #pragma once
 
 #include "core/box_sampler.h"
+#include "tiff/tiff_file.h"
 #include "tiff/tiff_plan.h"
 
 #include <tiffio.h>
@@ -17,6 +19,11 @@
 #include <vector>
 
 namespace velmora::photo::tiff {
+
+// For a block libtiff decoded after libjpeg said the data ended where the end marker would come
+// (TiffFile::endSupplied(): libtiff's decoder says nothing more after its first warning), the
+// block's own stream decoded again at 1/8 by libjpeg: raises its words where pixels are missing.
+void CheckJpegBlock(const TiffFile &file, std::uint32_t number);
 
 class JpegBlocks {
 public:

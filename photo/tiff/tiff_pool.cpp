@@ -20,10 +20,12 @@ struct Turn {
     std::exception_ptr failure;
 };
 
-// The ring and the workers; the destructor stops and joins them on every path.
+// The ring and the workers; the destructor stops and joins them on every path. A worker claims
+// a batch of consecutive jobs at once and hands them over together, so that tiny blocks do not
+// cost a lock and a wake-up each.
 class Ring {
 public:
-    Ring(std::size_t jobs, std::size_t slots) : m_jobs(jobs), m_turns(slots) {}
+    Ring(std::size_t jobs, std::size_t slots, std::size_t batch) : m_jobs(jobs), m_batch(batch), m_turns(slots) {}
     ~Ring()
     {
         {
@@ -52,44 +54,57 @@ public:
         if (turn.failure)
             std::rethrow_exception(turn.failure);
         take(job, turn.slot);
+        bool room = false;
         {
             const std::lock_guard lock(m_mutex);
             turn.ready = false;
             m_taken = job + 1;
+            room = roomForABatch();
         }
-        m_changed.notify_all();
+        if (room) // a worker may be waiting for it
+            m_changed.notify_all();
     }
 
 private:
+    std::size_t claimable() const { return std::min(m_batch, m_jobs - m_next); }
+    bool roomForABatch() const { return m_next < m_jobs && m_taken + m_turns.size() - m_next >= claimable(); }
+
     void work(int worker, const std::function<void(int, std::size_t, Slot &)> &decode)
     {
         for (;;) {
-            std::size_t job = 0;
+            std::size_t first = 0, count = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || m_next >= m_jobs || m_next < m_taken + m_turns.size(); });
+                m_changed.wait(lock, [&] { return m_stop || m_next >= m_jobs || roomForABatch(); });
                 if (m_stop || m_next >= m_jobs)
                     return;
-                job = m_next++;
+                first = m_next;
+                count = claimable();
+                m_next += count;
             }
-            Turn &turn = m_turns[job % m_turns.size()];
             std::exception_ptr failure;
-            try {
-                decode(worker, job, turn.slot);
-            } catch (...) {
-                failure = std::current_exception();
+            std::size_t done = 0;
+            for (; done < count && !failure; ++done) {
+                try {
+                    decode(worker, first + done, m_turns[(first + done) % m_turns.size()].slot);
+                } catch (...) {
+                    failure = std::current_exception(); // the jobs after it are never taken
+                }
             }
             {
                 const std::lock_guard lock(m_mutex);
-                turn.failure = failure;
-                turn.job = job;
-                turn.ready = true;
+                for (std::size_t k = 0; k < done; ++k) {
+                    Turn &turn = m_turns[(first + k) % m_turns.size()];
+                    turn.failure = k + 1 == done ? failure : nullptr;
+                    turn.job = first + k;
+                    turn.ready = true;
+                }
             }
             m_changed.notify_all();
         }
     }
 
-    const std::size_t m_jobs;
+    const std::size_t m_jobs, m_batch;
     std::vector<Turn> m_turns;
     std::vector<std::thread> m_workers;
     std::mutex m_mutex;
@@ -113,7 +128,7 @@ int DecodeThreads()
     return std::clamp(available, 1, 4);
 }
 
-void DecodeInOrder(std::size_t jobs, int threads, std::size_t slots,
+void DecodeInOrder(std::size_t jobs, int threads, std::size_t slots, std::size_t batch,
                    const std::function<void(int, std::size_t, Slot &)> &decode,
                    const std::function<void(std::size_t, Slot &)> &take)
 {
@@ -125,7 +140,7 @@ void DecodeInOrder(std::size_t jobs, int threads, std::size_t slots,
         }
         return;
     }
-    Ring ring(jobs, slots);
+    Ring ring(jobs, slots, std::clamp<std::size_t>(batch, 1, slots / 2));
     ring.start(threads, decode);
     for (std::size_t job = 0; job < jobs; ++job)
         ring.take(job, take);

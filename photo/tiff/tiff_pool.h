@@ -3,7 +3,8 @@
 // Jobs 0 … n-1 are decoded by up to `threads` workers, each into one of a ring of slots; the
 // calling thread takes them strictly in order, so the box receives rows in file order whatever
 // thread decoded them, and the same bytes as one thread would give. A worker runs at most
-// `ring` jobs ahead of the caller, which bounds memory to the slots. A job that fails is the
+// `ring` jobs ahead of the caller, which bounds memory to the slots, and claims a batch of
+// consecutive jobs at once, handing them over together: tiny blocks cost a lock between them. A job that fails is the
 // caller's failure when its turn comes; a failure of the caller's (a stop) ends the workers.
 // One thread decodes on the caller alone. VELMORA_TIFF_THREADS sets the threads (1 to 8);
 // otherwise one for each CPU the process may run on, up to 4.
@@ -25,8 +26,9 @@ struct Slot {
 int DecodeThreads();
 
 // decode(worker, job, slot) on a worker (worker 0 … threads-1; the caller itself when threads is
-// 1), take(job, slot) on the caller, in job order.
-void DecodeInOrder(std::size_t jobs, int threads, std::size_t ring,
+// 1), take(job, slot) on the caller, in job order. A worker takes up to `batch` consecutive jobs
+// at a time (at most half the ring).
+void DecodeInOrder(std::size_t jobs, int threads, std::size_t ring, std::size_t batch,
                    const std::function<void(int worker, std::size_t job, Slot &slot)> &decode,
                    const std::function<void(std::size_t job, Slot &slot)> &take);
 

@@ -1,6 +1,7 @@
 #include "tiff/tiff_samples.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -64,7 +65,22 @@ std::optional<TiffPixels> TiffPixels::For(TIFF *tiff)
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); // libjpeg turns it to RGB
         l.photometric = PHOTOMETRIC_RGB;
     }
-    if (l.compression == COMPRESSION_OJPEG || (l.planar != PLANARCONFIG_CONTIG && l.samples > 1))
+    if (l.planar != PLANARCONFIG_CONTIG && l.samples > 1)
+        return std::nullopt;
+    return of(tiff, l);
+}
+
+std::optional<TiffPixels> TiffPixels::ForInterleavedPlanes(TIFF *tiff)
+{
+    const Layout l = layoutOf(tiff);
+    if (l.planar != PLANARCONFIG_SEPARATE || l.samples < 2 || l.bits % 8 != 0 || l.photometric == PHOTOMETRIC_YCBCR)
+        return std::nullopt;
+    return of(tiff, l);
+}
+
+std::optional<TiffPixels> TiffPixels::of(TIFF *tiff, Layout l)
+{
+    if (l.compression == COMPRESSION_OJPEG)
         return std::nullopt;
     TiffPixels p;
     if (!p.takeForm(l) || !p.takeKind(l) || !p.takeColourMap(tiff, l))
@@ -157,6 +173,13 @@ std::uint32_t TiffPixels::sample(const std::uint8_t *samples, std::size_t index)
     switch (m_bits) {
     case 8: return samples[index];
     case 16: return load<std::uint16_t>(samples + 2 * index);
+    case 24: { // a 3-byte word in the machine's order, as libtiff leaves it
+        const std::uint8_t *at = samples + 3 * index;
+        if constexpr (std::endian::native == std::endian::little)
+            return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16;
+        else
+            return std::uint32_t(at[0]) << 16 | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]);
+    }
     case 32: return load<std::uint32_t>(samples + 4 * index);
     default: break;
     }

@@ -3,8 +3,9 @@
 //
 // Chunky (or single-sample) pages: grey (min-is-black or min-is-white), palette, RGB and CMYK
 // inks, each with an optional alpha sample (associated alpha is divided out). Samples may be
-// unsigned integers of 1 to 32 bits (scaled by their depth), signed integers of 8, 16 or 32 bits
-// (negative ones read as 0), or floating point of 16, 32 or 64 bits (0 to 1, clamped; NaN as 0).
+// unsigned integers of 1 to 32 bits (scaled by their depth; 24-bit ones are 3-byte words in the
+// machine's order, as libtiff leaves them), signed integers of 8, 16 or 32 bits (negative ones
+// read as 0), or floating point of 16, 32 or 64 bits (0 to 1, clamped; NaN as 0).
 // CMYK without alpha stays inks, for the file's profile; with alpha it becomes RGB by the plain
 // formula. JPEG-compressed YCbCr pages are asked of libtiff as RGB.
 //   8-bit RGB  [200 30 30]             -> Rgb  [200 30 30]
@@ -30,6 +31,8 @@ public:
     // The conversion for the current page of `tiff`; nothing for a kind left to libtiff's RGBA
     // conversion (planar pages, subsampled YCbCr, Lab, LogLuv, old-style JPEG…).
     static std::optional<TiffPixels> For(TIFF *tiff);
+    // The same for a planar page of whole-byte samples, its planes' rows interleaved by the caller.
+    static std::optional<TiffPixels> ForInterleavedPlanes(TIFF *tiff);
 
     Channels channels() const { return m_channels; }
     // Bits of one stored pixel (all its samples).
@@ -54,6 +57,7 @@ private:
     enum class Kind { Gray, GrayInverted, Palette, Rgb, Cmyk };
     enum class Form { Unsigned, Signed, Float };
 
+    static std::optional<TiffPixels> of(TIFF *tiff, Layout layout);
     bool takeKind(const Layout &layout);
     bool takeForm(const Layout &layout);
     bool takeColourMap(TIFF *tiff, const Layout &layout);

@@ -5,6 +5,8 @@
 #include "tiff/tiff_failures.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,8 @@ void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &p
     WantedBlocks(tiff, grid, &sampler, std::uint64_t(TIFFVStripSize64(tiff, grid.blockHeight)), false, file.source().size());
     std::vector<std::uint8_t> line(std::size_t(TIFFScanlineSize64(tiff)));
     std::vector<std::uint8_t> converted(std::size_t(grid.width) * 4);
-    for (std::uint32_t y = 0; sampler.nextWantedRow(y) < grid.height; ++y) {
+    std::uint32_t y = 0;
+    for (; sampler.nextWantedRow(y) < grid.height; ++y) {
         if (TIFFReadScanline(tiff, line.data(), y, 0) < 0 || file.lostPixels())
             file.failRead(y);
         out.advance(y + 1, grid.height);
@@ -33,17 +36,80 @@ void streamScanlines(const TiffFile &file, const Grid &grid, const TiffPixels &p
             sampler.addRow(y, converted.data());
         }
     }
+    for (std::uint32_t strip = 0; y > 0 && !file.endSupplied().empty() && strip <= TIFFComputeStrip(tiff, y - 1, 0); ++strip)
+        CheckJpegBlock(file, strip);
 }
 
-// Samples libtiff would only copy: read where they lie, in the machine's byte order.
+// Each plane's handle holds the stored bytes of its strip while it reads it: their sum, the
+// largest strip of each plane, is bounded like the blocks in flight on the pool.
+void checkPlanesHeld(TIFF *tiff, std::uint16_t planes)
+{
+    const std::uint32_t strips = TIFFNumberOfStrips(tiff), perPlane = strips / std::max<std::uint32_t>(planes, 1);
+    std::uint64_t held = 0;
+    for (std::uint16_t p = 0; p < planes; ++p) {
+        std::uint64_t largest = 0;
+        for (std::uint32_t s = p * perPlane; s < (p + 1u) * perPlane && s < strips; ++s)
+            largest = std::max(largest, TIFFGetStrileByteCount(tiff, s));
+        held += largest;
+    }
+    if (held > limits::kMaxTiffInFlight)
+        Fail(kBlockTooLarge, {std::to_string(held), std::to_string(limits::kMaxTiffInFlight >> 20)});
+}
+
+// A planar page whose strips are too large to hold as RGBA (a strip a plane, say): each plane's
+// scanlines in order on a handle of its own (libtiff starts a strip's decoding again whenever
+// the strip changes), interleaved into rows of whole-byte samples.
+void streamPlanes(const TiffFile &file, const Grid &grid, const TiffPixels &pixels, BoxStream &out)
+{
+    TIFF *tiff = file.get();
+    std::uint16_t planes = 1, bits = 8;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &planes);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    const auto lineBytes = std::size_t(TIFFScanlineSize64(tiff)); // one plane's row
+    CheckBlock(std::uint64_t(lineBytes) * planes);
+    checkPlanesHeld(tiff, planes);
+    BoxSampler &sampler = out.sampler(sizeOf(grid), pixels.channels());
+    WantedBlocks(tiff, grid, &sampler, std::uint64_t(TIFFVStripSize64(tiff, grid.blockHeight)) * planes, false,
+                 file.source().size());
+    std::vector<std::unique_ptr<TiffFile>> others; // planes 1 on; plane 0 on the caller's handle
+    for (std::uint16_t p = 1; p < planes; ++p)
+        others.push_back(std::make_unique<TiffFile>(file.source(), file.pageOffset()));
+    const std::size_t sampleBytes = bits / 8u, pixelBytes = sampleBytes * planes;
+    std::vector<std::uint8_t> lines(lineBytes * planes), row(lineBytes * planes), converted(std::size_t(grid.width) * 4);
+    std::uint32_t y = 0;
+    for (; sampler.nextWantedRow(y) < grid.height; ++y) {
+        for (std::uint16_t p = 0; p < planes; ++p) {
+            const TiffFile &own = p == 0 ? file : *others[p - 1u];
+            if (TIFFReadScanline(own.get(), lines.data() + p * lineBytes, y, p) < 0 || own.lostPixels())
+                own.failRead(y);
+        }
+        out.advance(y + 1, grid.height);
+        if (!sampler.wantsRow(y))
+            continue;
+        for (std::size_t x = 0; x < grid.width; ++x)
+            for (std::size_t p = 0; p < planes; ++p)
+                std::memcpy(&row[x * pixelBytes + p * sampleBytes], &lines[p * lineBytes + x * sampleBytes], sampleBytes);
+        pixels.convert(row.data(), grid.width, converted.data());
+        sampler.addRow(y, converted.data());
+    }
+    for (std::uint16_t p = 0; y > 0 && p < planes; ++p) {
+        const TiffFile &own = p == 0 ? file : *others[p - 1u];
+        for (std::uint32_t s = TIFFComputeStrip(tiff, 0, p); !own.endSupplied().empty() && s <= TIFFComputeStrip(tiff, y - 1, p); ++s)
+            CheckJpegBlock(own, s);
+    }
+}
+
+// Samples libtiff would only copy: read where they lie, in the machine's byte order. Not so with
+// FillOrder 2, whose every byte libtiff reverses, bit by bit, whatever the depth.
 bool readableInPlace(TIFF *tiff, const TiffPixels &pixels)
 {
-    std::uint16_t compression = COMPRESSION_NONE, bits = 8;
+    std::uint16_t compression = COMPRESSION_NONE, bits = 8, fillOrder = FILLORDER_MSB2LSB;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
     const bool swapped = TIFFIsByteSwapped(tiff) && bits > 8;
-    return compression == COMPRESSION_NONE && !(swapped && bits != 16 && bits != 32 && bits != 64)
-           && pixels.bitsPerPixel() > 0;
+    return compression == COMPRESSION_NONE && fillOrder != FILLORDER_LSB2MSB
+           && !(swapped && bits != 16 && bits != 24 && bits != 32 && bits != 64) && pixels.bitsPerPixel() > 0;
 }
 
 void toMachineOrder(TIFF *tiff, std::vector<std::uint8_t> &row)
@@ -54,6 +120,8 @@ void toMachineOrder(TIFF *tiff, std::vector<std::uint8_t> &row)
         return;
     if (bits == 16)
         TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t *>(row.data()), tmsize_t(row.size() / 2));
+    else if (bits == 24)
+        TIFFSwabArrayOfTriples(row.data(), tmsize_t(row.size() / 3));
     else if (bits == 32)
         TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t *>(row.data()), tmsize_t(row.size() / 4));
     else
@@ -133,6 +201,8 @@ void streamRgba(const TiffFile &file, const Grid &grid, BoxStream &out)
         image.col_offset = int(b.x0);
         if (!TIFFRGBAImageGet(&image, raster.data(), b.columns, b.rows) || file.lostPixels())
             file.failRead(b.y0);
+        for (std::uint16_t plane = 0; !file.endSupplied().empty() && plane < (image.isContig ? 1 : samples); ++plane)
+            CheckJpegBlock(file, grid.tiled ? TIFFComputeTile(tiff, b.x0, b.y0, 0, plane) : TIFFComputeStrip(tiff, b.y0, plane));
         for (std::uint32_t r = 0; r < b.rows; ++r) {
             if (!sampler.wantsRow(b.y0 + r))
                 continue;
@@ -152,8 +222,12 @@ void StreamTiffPage(const TiffFile &file, BoxStream &out)
     if (const std::optional<JpegBlocks> jpeg = JpegBlocks::For(tiff, grid, out.fit()))
         return StreamJpegBlocks(file, grid, *jpeg, out);
     const std::optional<TiffPixels> pixels = TiffPixels::For(tiff);
-    if (!pixels)
+    if (!pixels) {
+        const std::optional<TiffPixels> planes = TiffPixels::ForInterleavedPlanes(tiff);
+        if (planes && !grid.tiled && std::uint64_t(grid.blockWidth) * grid.blockHeight * 4 > limits::kMaxTiffBlock)
+            return streamPlanes(file, grid, *planes, out);
         return streamRgba(file, grid, out);
+    }
     if (readableInPlace(tiff, *pixels))
         return streamInPlace(file, grid, *pixels, out);
     const std::uint64_t blockBytes = grid.tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, grid.blockHeight);

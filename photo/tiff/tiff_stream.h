@@ -6,6 +6,7 @@
 //   JPEG blocks          libjpeg at a reduced DCT scale (tiff_jpeg.h)
 //   uncompressed rows    read straight from the file, the box's rows only
 //   one huge strip       a scanline at a time (libtiff cannot skip ahead in a compressed strip)
+//   huge planar strips   a scanline of each plane at a time, a libtiff handle a plane
 //   the kinds TiffPixels converts   libtiff's decoders, then TiffPixels
 //   every other kind     libtiff's RGBA conversion, one block at a time
 // A read that fails is the load's failure (TiffFile::failRead).

@@ -6,121 +6,15 @@
 #include "core/box_sampler.h"
 #include "core/failure.h"
 #include "tiff/tiff_failures.h"
-#include "tiff_fixtures.h"
+#include "tiff_patterns.h"
 
 #include <QTest>
-
-#include <cmath>
 
 using velmora::LoadPhoto;
 using namespace photo_test;
 using velmora::photo::Text;
 
 namespace {
-
-// A page of `size` whose samples are `value(x, y, sample)`: noise or a smooth gradient.
-struct Pattern {
-    std::uint16_t photometric, bits, samples, compression;
-    bool tiled = false;
-    bool smooth = false;
-    std::uint32_t rowsPerStrip = 16;
-    std::uint16_t predictor = PREDICTOR_NONE;
-    bool bigEndian = false;
-};
-} // namespace
-Q_DECLARE_METATYPE(Pattern)
-
-namespace {
-
-std::uint32_t valueAt(const Pattern &p, std::uint32_t x, std::uint32_t y, std::uint32_t s)
-{
-    const std::uint32_t top = (1u << p.bits) - 1;
-    if (p.smooth) // gentle waves: what a scaled DCT keeps, and a misplaced block shows in
-        return std::uint32_t(std::lround((128 + 100 * std::sin(x / 150.0 + s) * std::cos(y / 130.0 - s)) * top / 255));
-    std::uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ s * 0xC2B2AE3Du;
-    h ^= h >> 15, h *= 0x2C1B3C6Du, h ^= h >> 12;
-    return h & top;
-}
-
-QString writePattern(const QString &path, const Pattern &p, QSize size)
-{
-    TIFF *t = TIFFOpen(path.toLocal8Bit().constData(), p.bigEndian ? "wb" : "wl");
-    if (!t)
-        qFatal("cannot write %s", qPrintable(path));
-    const auto w = std::uint32_t(size.width()), h = std::uint32_t(size.height());
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, p.bits);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, p.samples);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, p.compression);
-    if (p.predictor != PREDICTOR_NONE) // a field of the codec, once it is set
-        TIFFSetField(t, TIFFTAG_PREDICTOR, p.predictor);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    if (p.photometric == PHOTOMETRIC_YCBCR) {
-        TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
-        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); // handed RGB, stored YCbCr
-    }
-    const std::uint32_t bw = p.tiled ? 64 : w, bh = p.tiled ? 48 : p.rowsPerStrip;
-    if (p.tiled) {
-        TIFFSetField(t, TIFFTAG_TILEWIDTH, bw);
-        TIFFSetField(t, TIFFTAG_TILELENGTH, bh);
-    } else {
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, bh);
-    }
-    std::vector<std::uint32_t> samples;
-    for (std::uint32_t y0 = 0; y0 < h; y0 += bh)
-        for (std::uint32_t x0 = 0; x0 < w; x0 += bw) {
-            std::vector<std::uint8_t> bytes; // rows start on a byte
-            for (std::uint32_t y = y0; y < y0 + bh && (p.tiled || y < h); ++y) {
-                samples.clear();
-                for (std::uint32_t x = x0; x < x0 + bw; ++x)
-                    for (std::uint32_t s = 0; s < p.samples; ++s)
-                        samples.push_back(x < w && y < h ? valueAt(p, x, y, s) : 0);
-                const std::vector<std::uint8_t> row = packed(samples, p.bits);
-                bytes.insert(bytes.end(), row.begin(), row.end());
-            }
-            const tmsize_t written = p.tiled ? TIFFWriteTile(t, bytes.data(), x0, y0, 0, 0)
-                                             : TIFFWriteEncodedStrip(t, y0 / bh, bytes.data(), tmsize_t(bytes.size()));
-            if (written < 0)
-                qFatal("cannot write a block of %s", qPrintable(path));
-        }
-    TIFFClose(t);
-    return path;
-}
-
-// libtiff's own full decode of the page, averaged into the box by the same sampler.
-QImage fullDecodeBox(const QString &path)
-{
-    TIFF *t = TIFFOpen(path.toLocal8Bit().constData(), "r");
-    std::uint32_t w = 0, h = 0;
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-    std::vector<std::uint32_t> raster(std::size_t(w) * h);
-    const bool ok = TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
-    TIFFClose(t);
-    if (!ok)
-        qFatal("libtiff cannot decode %s", qPrintable(path));
-    const QSize size{int(w), int(h)};
-    velmora::photo::BoxSampler sampler(size, velmora::FitIntoBox(size), velmora::photo::Channels::Rgba);
-    for (std::uint32_t y = 0; y < h; ++y)
-        sampler.addRow(y, reinterpret_cast<const std::uint8_t *>(raster.data() + std::size_t(y) * w)); // ABGR: R, G, B, A bytes
-    return sampler.picture();
-}
-
-QByteArray bytesOf(const QImage &image)
-{
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    return QByteArray(reinterpret_cast<const char *>(rgba.constBits()), rgba.sizeInBytes());
-}
-
-QImage loadedWithThreads(const QString &path, int threads)
-{
-    qputenv("VELMORA_TIFF_THREADS", QByteArray::number(threads));
-    QImage picture = LoadPhoto(path).picture;
-    qunsetenv("VELMORA_TIFF_THREADS");
-    return picture;
-}
 
 // A gray page of side x side in tile x tile deflate tiles, every tile the same few bytes.
 QByteArray sharedTiles(std::uint32_t width, std::uint32_t height, std::uint32_t tile)
@@ -169,6 +63,8 @@ private slots:
     void threadsGiveTheSameBoxBytes();
     void stripsGiveTheBoxOfLibtiffsOwnDecode_data();
     void stripsGiveTheBoxOfLibtiffsOwnDecode();
+    void deepSamplesGiveTheBoxOfTheirLevels_data();
+    void deepSamplesGiveTheBoxOfTheirLevels();
     void differencesGiveTheBoxOfTheSamplesStored_data();
     void differencesGiveTheBoxOfTheSamplesStored();
     void jpegAtAScaledDctMatchesAFullDecode_data();
@@ -189,6 +85,15 @@ void TiffBlocksTest::threadsGiveTheSameBoxBytes_data()
     QTest::newRow("jpeg ycbcr, strips") << Pattern{PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG};
     QTest::newRow("jpeg rgb, tiles") << Pattern{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, true};
     QTest::newRow("rgb 16, LZW strips, predictor") << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW, false, false, 16, PREDICTOR_HORIZONTAL};
+    // Tiny tiles, handed to the workers in batches of many.
+    Pattern tiny{PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_ADOBE_DEFLATE, true};
+    tiny.tileSide = 16;
+    QTest::newRow("gray 8, deflate 16 x 16 tiles") << tiny;
+    Pattern tinyJpeg{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG, true};
+    tinyJpeg.tileSide = 16;
+    QTest::newRow("jpeg rgb, 16 x 16 tiles") << tinyJpeg;
+    Pattern tinyStrips{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 1};
+    QTest::newRow("rgb 8, LZW strips of one row") << tinyStrips;
 }
 
 // Blocks decoded on four threads reach the box in order: every byte as one thread makes it.
@@ -213,6 +118,17 @@ void TiffBlocksTest::stripsGiveTheBoxOfLibtiffsOwnDecode_data()
         << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW, false, false, 16, PREDICTOR_HORIZONTAL};
     QTest::newRow("rgb 16, deflate, predictor, big-endian")
         << Pattern{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_ADOBE_DEFLATE, false, false, 9, PREDICTOR_HORIZONTAL, true};
+    // Each byte's bits in reverse order, as libtiff writes FillOrder 2 and reads it back.
+    for (int bits : {1, 4, 8})
+        for (int compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS}) {
+            Pattern reversed{PHOTOMETRIC_MINISBLACK, std::uint16_t(bits), 1, std::uint16_t(compression), false, false, 16};
+            reversed.fillOrder = FILLORDER_LSB2MSB;
+            QTest::newRow(qPrintable(QStringLiteral("gray %1, %2, fill order 2").arg(bits).arg(compression == COMPRESSION_NONE ? "none" : "PackBits")))
+                << reversed;
+        }
+    Pattern reversedTiles{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_NONE, true};
+    reversedTiles.fillOrder = FILLORDER_LSB2MSB;
+    QTest::newRow("rgb 8, none, tiles, fill order 2") << reversedTiles;
 }
 
 // Strips read a scanline at a time and converted on the workers, against libtiff's decode of the
@@ -223,6 +139,36 @@ void TiffBlocksTest::stripsGiveTheBoxOfLibtiffsOwnDecode()
     QFETCH(Pattern, pattern);
     const QString path = writePattern(m_dir.filePath(QStringLiteral("strips.tif")), pattern, QSize(1203, 1001));
     const QByteArray want = bytesOf(fullDecodeBox(path));
+    QCOMPARE(bytesOf(loadedWithThreads(path, 1)), want);
+    QCOMPARE(bytesOf(loadedWithThreads(path, 2)), want);
+}
+
+void TiffBlocksTest::deepSamplesGiveTheBoxOfTheirLevels_data()
+{
+    QTest::addColumn<Pattern>("pattern");
+    for (bool bigEndian : {false, true}) {
+        const QString order = bigEndian ? QStringLiteral(", big-endian") : QString();
+        const auto row = [&](const char *name, Pattern p) {
+            p.bigEndian = bigEndian;
+            QTest::newRow(qPrintable(QLatin1String(name) + order)) << p;
+        };
+        row("gray 24, none", Pattern{PHOTOMETRIC_MINISBLACK, 24, 1, COMPRESSION_NONE});
+        row("gray 24, LZW", Pattern{PHOTOMETRIC_MINISBLACK, 24, 1, COMPRESSION_LZW});
+        row("gray 24, none, tiles", Pattern{PHOTOMETRIC_MINISBLACK, 24, 1, COMPRESSION_NONE, true});
+        row("rgb 24, deflate", Pattern{PHOTOMETRIC_RGB, 24, 3, COMPRESSION_ADOBE_DEFLATE});
+        row("gray 12, LZW", Pattern{PHOTOMETRIC_MINISBLACK, 12, 1, COMPRESSION_LZW});
+    }
+}
+
+// Samples of depths libtiff hands over as stored (24-bit ones as 3-byte words in the machine's
+// order, swapped from a big-endian file), against the box of the samples written: every byte.
+void TiffBlocksTest::deepSamplesGiveTheBoxOfTheirLevels()
+{
+    QFETCH(Pattern, pattern);
+    const QSize size(1203, 1001);
+    const QString path = writePattern(m_dir.filePath(QStringLiteral("deep.tif")), pattern, size);
+    QCOMPARE(failureOf(path), QString());
+    const QByteArray want = bytesOf(samplesBox(pattern, size));
     QCOMPARE(bytesOf(loadedWithThreads(path, 1)), want);
     QCOMPARE(bytesOf(loadedWithThreads(path, 2)), want);
 }

@@ -126,7 +126,7 @@ std::vector<std::uint32_t> samplesOf(const Kind &k, int q)
 }
 
 // Packs samples at `bits` each as libtiff takes them: big-endian bit order below 8 bits, the
-// machine's order from 16; floats as level / 255.
+// machine's order from 16 (24-bit samples as 3-byte words); floats as level / 255.
 std::vector<std::uint8_t> packed(const std::vector<std::uint32_t> &samples, int bits, int format = SAMPLEFORMAT_UINT)
 {
     std::vector<std::uint8_t> bytes((samples.size() * size_t(bits) + 7) / 8, 0);
@@ -140,6 +140,9 @@ std::vector<std::uint8_t> packed(const std::vector<std::uint32_t> &samples, int 
             put(std::uint16_t(samples[i]));
         } else if (bits == 32) {
             put(samples[i]);
+        } else if (bits == 24) {
+            for (size_t b = 0; b < 3; ++b) // the machine's order, this being a little-endian one
+                bytes[3 * i + b] = std::uint8_t(samples[i] >> (8 * b));
         }
         if (bits >= 16)
             continue;
@@ -164,7 +167,7 @@ void setFields(TIFF *t, const Kind &k, QSize stored, int orientation)
     TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, k.format);
     if (k.predictor != PREDICTOR_NONE)
         TIFFSetField(t, TIFFTAG_PREDICTOR, k.predictor);
-    if (k.compression == COMPRESSION_JPEG) { // stored as YCbCr, handed over as RGB
+    if (k.compression == COMPRESSION_JPEG && k.photometric == PHOTOMETRIC_RGB) { // stored as YCbCr, handed over as RGB
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);

@@ -4,6 +4,7 @@
 #include "photo_loading.h"
 #include "photo_test_support.h"
 #include "core/failure.h"
+#include "tiff/tiff_failures.h"
 #include "tiff_fixtures.h"
 
 #include <QTest>
@@ -27,6 +28,7 @@ private slots:
 
     void everyKindShowsItsQuadrantsUpright_data();
     void everyKindShowsItsQuadrantsUpright();
+    void oneStripLargerThanABlockIsReadByScanline_data();
     void oneStripLargerThanABlockIsReadByScanline();
     void largestPageLastOfEquals();
     void tenThousandPagesInOnePass();
@@ -125,21 +127,37 @@ void TiffTest::everyKindShowsItsQuadrantsUpright()
     }
 }
 
-// A page of one strip whose decoded size is beyond one block: read a scanline at a time.
+void TiffTest::oneStripLargerThanABlockIsReadByScanline_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("rgb 8, LZW") << Kind{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 0, 100000};
+    // Planes of one strip each: read a scanline of each plane in turn.
+    QTest::newRow("rgb 8, planes, deflate") << Kind{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_ADOBE_DEFLATE, true, false, 0, 100000};
+    QTest::newRow("rgb 16, planes, none") << Kind{PHOTOMETRIC_RGB, 16, 3, COMPRESSION_NONE, true, false, 0, 100000};
+    QTest::newRow("rgba 8, planes, LZW")
+        << Kind{PHOTOMETRIC_RGB, 8, 4, COMPRESSION_LZW, true, false, EXTRASAMPLE_UNASSALPHA, 100000};
+    QTest::newRow("cmyk 8, planes, PackBits") << Kind{PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_PACKBITS, true, false, 0, 100000};
+}
+
+// A page of one strip (or one a plane) whose decoded size is beyond one block: read a scanline at a time.
 void TiffTest::oneStripLargerThanABlockIsReadByScanline()
 {
-    const Kind kind{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, false, false, 0, 100000};
+    QFETCH(Kind, kind);
     const QString file = path("one-strip.tif");
     TIFF *t = TIFFOpen(file.toLocal8Bit().constData(), "w");
     QVERIFY(t);
-    const bool ok = writePage(t, kind, QSize(3000, 2000), 8); // 18 MB in its one strip
+    const bool ok = writePage(t, kind, QSize(3000, 2000), 8); // 18 MB in its one strip, 24 MB as RGBA
     TIFFClose(t);
     QVERIFY(ok);
+    QCOMPARE(failureOf(file), QString());
     const velmora::LoadedPhoto photo = LoadPhoto(file);
     QCOMPARE(photo.pixelSize, QSize(3000, 2000));
     QCOMPARE(photo.picture.size(), QSize(152, 101));
-    QCOMPARE(photo.picture.pixelColor(38, 25), kQuadrants[0]);
-    QCOMPARE(photo.picture.pixelColor(114, 75), kQuadrants[3]);
+    for (int q = 0; q < 4; ++q) { // inks to RGB round a level either way
+        const QColor got = photo.picture.pixelColor((q % 2 ? 114 : 38), (q / 2 ? 75 : 25)), want = expectedOf(kind, q);
+        QVERIFY2(colourDistance(got, want, true) <= (kind.photometric == PHOTOMETRIC_SEPARATED ? 1 : 0),
+                 qPrintable(QStringLiteral("quadrant %1: %2 vs %3").arg(q).arg(got.name(QColor::HexArgb), want.name(QColor::HexArgb))));
+    }
 }
 
 void TiffTest::largestPageLastOfEquals()
@@ -225,6 +243,15 @@ void TiffTest::hostileFilesEndWithTheirMessage_data()
         chain += handMade(grayPage(1, 1, 8, 1), next).mid(8);
     }
     QTest::newRow("16385 pages") << chain << "TIFF file has more than 16384 pages" << QSize();
+    // Three planes of one strip each, each claiming 15 MB stored: more than the planes' readers may hold.
+    const std::uint32_t arrays = 8 + 2 + 12 * 10 + 4;
+    QByteArray planes = handMade({{256, 4, 1, 4000}, {257, 4, 1, 3000}, {258, 3, 3, arrays}, {259, 3, 1, 8}, {262, 3, 1, 2},
+                                  {273, 4, 3, arrays + 6}, {277, 3, 1, 3}, {278, 4, 1, 3000}, {279, 4, 3, arrays + 18}, {284, 3, 1, 2}});
+    planes += QByteArray("\x08\0\x08\0\x08\0", 6); // 8 bits a sample
+    for (std::uint32_t value : {200u, 200u, 200u, 15'000'000u, 15'000'000u, 15'000'000u})
+        planes += QByteArray::fromRawData(reinterpret_cast<const char *>(&value), 4);
+    QTest::newRow("planes of 3 x 15 MB stored") << planes + QByteArray(64, '\0')
+                                                << named(velmora::photo::tiff::kBlockTooLarge, {"45000000", "40"}) << QSize();
 }
 
 // Each ends at once (a hostile file that bought minutes would hit the test's time limit), with its
