@@ -1,6 +1,7 @@
 #include "jpeg/jpeg.h"
 
 #include "core/exif.h"
+#include "core/limits.h"
 #include "jpeg/dc_preview.h"
 #include "jpeg/jpeg_library.h"
 #include "jpeg/jpeg_scaled.h"
@@ -43,6 +44,24 @@ std::optional<JpegFrame> dcFrameOf(const jpeg_decompress_struct &info)
                                     component.quant_tbl_no});
     }
     return frame;
+}
+
+// What libjpeg keeps of a file whose scans it must all read before the first row: every block.
+std::int64_t coefficientBytes(const jpeg_decompress_struct &info)
+{
+    std::int64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += std::int64_t(info.comp_info[c].width_in_blocks) * std::int64_t(info.comp_info[c].height_in_blocks);
+    return blocks * std::int64_t(sizeof(JBLOCK));
+}
+
+// The DC values make the box when they give each box pixel about 3 a side, or when libjpeg would
+// have to keep too many coefficients for a finer scale; a small file is decoded by libjpeg.
+bool drawnFromDc(const jpeg_decompress_struct &info, QSize stored, QSize fit)
+{
+    if (DcImageCovers(stored, fit, kSharpCover))
+        return true;
+    return DcImageCovers(stored, fit) && coefficientBytes(info) > limits::kMaxJpegWholeCoefficientBytes;
 }
 
 void define(JpegHuffman &table, const JHUFF_TBL *huffman)
@@ -91,7 +110,7 @@ public:
         const std::optional<JpegFrame> frame = dcFrameOf(info);
         // A box 0 pixels high still has the data it would start from checked.
         const QSize fit = out.fit().isEmpty() ? QSize(1, 1) : out.fit();
-        if (frame && DcImageCovers(stored, fit)) {
+        if (frame && drawnFromDc(info, stored, fit)) {
             streamDc(*frame, fit, out);
             return;
         }
