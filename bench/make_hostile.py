@@ -236,6 +236,16 @@ def jpeg_classes(files):
     files["jpeg-progressive-60000x300-empty-scan.jpg"] = progressive_claiming(jpeg_tool_seed(["-progressive"]), 60000, 300)
     files["jpeg-baseline-60000x300-empty-scan.jpg"] = progressive_claiming(baseline, 60000, 300)
     files["jpeg-soi-then-8mib-of-ff.jpg"] = b"\xff\xd8" + b"\xff" * (8 << 20)
+    files["jpeg-progressive-2400-square-20000-eob-run-scans.jpg"] = eob_run_scans(
+        jpeg_tool_seed(["-progressive"], 2400), 20000)
+
+
+def eob_run_scans(jpeg, count):
+    """A whole progressive file, then `count` valid AC scans of its first component that each end
+    every block in a few EOB runs: cheap to write, each one a pass over every block."""
+    table = b"\xff\xc4" + struct.pack(">H", 20) + b"\x13" + bytes([1] + [0] * 15) + b"\xe0"  # EOB14 as '0'
+    scan = b"\xff\xda" + struct.pack(">HB", 8, 1) + bytes([1, 0x03, 1, 1, 0]) + bytes(12)  # 6 runs of 16384
+    return jpeg[:jpeg.rindex(b"\xff\xd9")] + table + scan * count + b"\xff\xd9"
 
 
 def attack_jpeg_tiff_classes(files):

@@ -36,6 +36,13 @@ inline constexpr std::int64_t kMaxLibtiffAllocation = std::int64_t(256) << 20;
 // libjpeg's own working memory: one MCU row for sequential files; a progressive file read the
 // ordinary way (a small one) keeps its coefficients, which this bounds.
 inline constexpr long kMaxJpegMemory = 96L * 1024 * 1024;
+// The coefficients (128 bytes a block) of a progressive JPEG decoded whole by libjpeg for a sharper
+// box than its DC values give, at most (about 10 MP at 4:2:0); a larger one is drawn from its DC values.
+inline constexpr std::int64_t kMaxJpegWholeCoefficientBytes = std::int64_t(32) << 20;
+// libjpeg passes over every block in each scan: such a file is decoded whole only with this many
+// scans at most (a real one has about 10), found within this many bytes after its first.
+inline constexpr int kMaxJpegWholeScans = 100;
+inline constexpr std::int64_t kMaxJpegWholeBytes = std::int64_t(16) << 20;
 // The EXIF block kept for the orientation (a JPEG segment cannot hold more).
 inline constexpr std::int64_t kMaxExifBytes = 64 * 1024;
 // Stray bytes, or fill bytes (FF), read between two JPEG markers at most: a real file has none

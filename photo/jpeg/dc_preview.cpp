@@ -236,9 +236,10 @@ void DcWalk::restart(const Marker &marker, int n)
 
 } // namespace
 
-bool DcImageCovers(QSize stored, QSize fit)
+bool DcImageCovers(QSize stored, QSize fit, int times)
 {
-    return (std::int64_t(stored.width()) + 7) / 8 >= fit.width() && (std::int64_t(stored.height()) + 7) / 8 >= fit.height();
+    return (std::int64_t(stored.width()) + 7) / 8 >= std::int64_t(times) * fit.width()
+           && (std::int64_t(stored.height()) + 7) / 8 >= std::int64_t(times) * fit.height();
 }
 
 void ProgressiveDcPreview(const SourceFile &file, qint64 sosOffset, const JpegFrame &frame,

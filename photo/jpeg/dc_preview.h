@@ -30,8 +30,8 @@
 
 namespace velmora::photo::jpeg {
 
-// Whether the DC image (1/8 scale, rounded up) is at least as large as the fit.
-bool DcImageCovers(QSize stored, QSize fit);
+// Whether the DC image (1/8 scale, rounded up) is at least `times` the fit on both sides.
+bool DcImageCovers(QSize stored, QSize fit, int times = 1);
 
 // `sosOffset`: the offset of the first scan's SOS marker (FF DA). The DC values go into `box`.
 void ProgressiveDcPreview(const SourceFile &file, qint64 sosOffset, const JpegFrame &frame,

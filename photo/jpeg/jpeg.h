@@ -3,9 +3,12 @@
 //   sequential, one scan       libjpeg's scaled decode into the box (jpeg_scaled.h), in two parts
 //                              on two cores when restart markers allow (jpeg_split.h)
 //   progressive, or a scan     the DC values alone, read by our own walk of the scans
-//   per component, large       (dc_preview.h, dc_tables.h, entropy.h; arith_dc.h for arithmetic
-//   enough                     coding), straight into the box (dc_box.h)
-//   anything else small        libjpeg's whole decode, in the memory bound
+//   per component, with 3 DC   (dc_preview.h, dc_tables.h, entropy.h; arith_dc.h for arithmetic
+//   values a box pixel, or     coding), straight into the box (dc_box.h)
+//   too large or too many scans
+//   for libjpeg's whole decode
+//   anything else              libjpeg's whole decode at the scale jpeg_scaled.h picks, in the
+//                              memory bound
 // libjpeg is held in jpeg_library.h: its warnings, reads, skips and bounds; the texts of our own
 // failures are in jpeg_failures.h.
 #pragma once

@@ -1,6 +1,8 @@
 #include "jpeg/jpeg.h"
 
+#include "core/byte_reader.h"
 #include "core/exif.h"
+#include "core/limits.h"
 #include "jpeg/dc_preview.h"
 #include "jpeg/jpeg_library.h"
 #include "jpeg/jpeg_scaled.h"
@@ -45,6 +47,49 @@ std::optional<JpegFrame> dcFrameOf(const jpeg_decompress_struct &info)
     return frame;
 }
 
+// What libjpeg keeps of a file whose scans it must all read before the first row: every block.
+std::int64_t coefficientBytes(const jpeg_decompress_struct &info)
+{
+    std::int64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += std::int64_t(info.comp_info[c].width_in_blocks) * std::int64_t(info.comp_info[c].height_in_blocks);
+    return blocks * std::int64_t(sizeof(JBLOCK));
+}
+
+// Whether the file holds few scans after `from`, within limits::kMaxJpegWholeBytes (FF DA cannot
+// occur inside scan data: an FF there is followed by 00).
+bool fewScans(const SourceFile &file, qint64 from)
+{
+    ByteReader bytes(file, from);
+    std::int64_t seen = 0;
+    int scans = 0;
+    bool afterFf = false;
+    for (;;) {
+        const std::span<const std::uint8_t> piece = bytes.piece();
+        if (piece.empty())
+            return true;
+        seen += std::int64_t(piece.size());
+        if (seen > limits::kMaxJpegWholeBytes)
+            return false;
+        for (const std::uint8_t byte : piece) {
+            if (afterFf && byte == 0xDA && ++scans > limits::kMaxJpegWholeScans)
+                return false;
+            afterFf = byte == 0xFF;
+        }
+    }
+}
+
+// The DC values make the box when they give each box pixel about 3 a side, or when libjpeg would
+// have too much to keep or to pass over for a finer scale; a small file is decoded by libjpeg.
+bool drawnFromDc(const jpeg_decompress_struct &info, const SourceFile &file, qint64 from, QSize fit)
+{
+    const QSize stored(int(info.image_width), int(info.image_height));
+    if (DcImageCovers(stored, fit, kSharpCover))
+        return true;
+    return DcImageCovers(stored, fit)
+           && (coefficientBytes(info) > limits::kMaxJpegWholeCoefficientBytes || !fewScans(file, from));
+}
+
 void define(JpegHuffman &table, const JHUFF_TBL *huffman)
 {
     if (!huffman)
@@ -87,11 +132,10 @@ public:
     void stream(BoxStream &out) override
     {
         const jpeg_decompress_struct &info = m_library->info();
-        const QSize stored(int(info.image_width), int(info.image_height));
         const std::optional<JpegFrame> frame = dcFrameOf(info);
         // A box 0 pixels high still has the data it would start from checked.
         const QSize fit = out.fit().isEmpty() ? QSize(1, 1) : out.fit();
-        if (frame && DcImageCovers(stored, fit)) {
+        if (frame && drawnFromDc(info, m_file, m_library->consumed(), fit)) {
             streamDc(*frame, fit, out);
             return;
         }

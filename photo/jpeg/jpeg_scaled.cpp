@@ -11,16 +11,18 @@ namespace {
 
 bool isInks(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
 
-// libjpeg's output at the smallest scale n/8 that still covers the fit, and the DCT and
-// upsampling that suit that scale.
+// libjpeg's output at 1/8, 1/4, 1/2 or full size: the smallest at least kSharpCover times the fit
+// on both sides, else full size. The odd scales' shortened inverse DCT blurs and rings, and a box
+// pixel drawn from fewer than about 3 decoded pixels a side turns blocky.
 void chooseScale(jpeg_decompress_struct &info, QSize fit)
 {
     const J_COLOR_SPACE space = info.jpeg_color_space;
     info.out_color_space = space == JCS_GRAYSCALE ? JCS_GRAYSCALE : isInks(space) ? JCS_CMYK : JCS_RGB;
     info.scale_denom = 8;
-    for (info.scale_num = 1; info.scale_num < 8; ++info.scale_num) {
+    const auto wanted = [](int side) { return JDIMENSION(kSharpCover * std::uint64_t(side)); };
+    for (info.scale_num = 1; info.scale_num < 8; info.scale_num *= 2) {
         jpeg_calc_output_dimensions(&info);
-        if (info.output_width >= JDIMENSION(fit.width()) && info.output_height >= JDIMENSION(fit.height()))
+        if (info.output_width >= wanted(fit.width()) && info.output_height >= wanted(fit.height()))
             break;
     }
     const bool fine = 2 * info.scale_num >= info.scale_denom;

@@ -48,8 +48,8 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
         QFETCH(bool, gray);
-        // Each box pixel one 8 x 8 block: 1216 x 800 is drawn 152 x 100.
-        const QSize size(1216, 800);
+        // Each box pixel 3 x 3 blocks, the fewest drawn from DC values: 3648 x 2400 is drawn 152 x 100.
+        const QSize size(3648, 2400);
         const QString path = m_dir.write("dc.jpg", fixtures::encodeWithTool(QDir(m_dir.path()), fixtures::noisy(size), program, arguments));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);

@@ -191,11 +191,11 @@ inline QImage noisy(QSize size)
     return image;
 }
 
-// The box as libjpeg's one decode of the whole file at 1/8 (fast DCT, plain upsampling) makes it.
-inline QImage referenceBox(const QString &path, QSize fit, bool gray)
+// The box as libjpeg's one decode of the whole file at `scale` (fast DCT, plain upsampling) makes it.
+inline QImage referenceBox(const QString &path, QSize fit, bool gray, const QString &scale = QStringLiteral("1/8"))
 {
     QProcess djpeg;
-    djpeg.start("djpeg", {"-scale", "1/8", "-dct", "fast", "-nosmooth", path});
+    djpeg.start("djpeg", {"-scale", scale, "-dct", "fast", "-nosmooth", path});
     if (!djpeg.waitForFinished(60000) || djpeg.exitCode() != 0)
         qFatal("djpeg failed");
     QImage scaled = QImage::fromData(djpeg.readAllStandardOutput());

@@ -49,7 +49,8 @@ private slots:
         const QString path = m_dir.write("restarts.jpg", jpeg);
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
-        const QImage reference = fixtures::referenceBox(path, photo.picture.size(), gray);
+        // 3 decoded pixels a box pixel: 1/4 scale for these sizes.
+        const QImage reference = fixtures::referenceBox(path, photo.picture.size(), gray, QStringLiteral("2/8"));
         const QImage ours = photo.picture.convertToFormat(reference.format());
         for (int y = 0; y < ours.height(); ++y)
             QVERIFY2(std::memcmp(ours.constScanLine(y), reference.constScanLine(y), std::size_t(ours.width()) * (gray ? 1 : 3)) == 0,

@@ -133,9 +133,10 @@ private slots:
         QFETCH(int, tinyScans);
         QFETCH(bool, cutAfterDc);
         m_dir.write("scans.txt", script.toUtf8());
-        const QImage stored = fixtures::quadrants(QSize(2400, 1600));
+        // Large enough to be drawn from its DC values: 3 blocks a box pixel.
+        const QImage stored = fixtures::quadrants(QSize(3648, 2400));
         const QByteArray jpeg = make(Maker::Tool, stored, "jpegtran", {"-scans", "scans.txt", "-outfile", "out.jpg", "in.jpg"});
-        const QImage full = QImage::fromData(jpeg).scaled(QSize(152, 101), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage full = QImage::fromData(jpeg).scaled(QSize(152, 100), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QList<fixtures::Segment> segments = fixtures::segmentsOf(jpeg);
         // The tiny scans go after the luma DC scan, before the chroma ones.
         qsizetype at = 0;
@@ -148,7 +149,7 @@ private slots:
                 segments = segments.mid(0, i + 1);
         }
         const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("scans.jpg", fixtures::joined(segments)));
-        QCOMPARE(photo.pixelSize, QSize(2400, 1600));
+        QCOMPARE(photo.pixelSize, QSize(3648, 2400));
         const QString mismatch = mismatchAt(photo.picture, full, gridPoints(photo.picture.size()), 12);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
@@ -218,7 +219,9 @@ private slots:
         QTest::newRow("baseline 30000 square, one empty scan") << emptyScan(baseline, 30000, 30000) << segmentEnds;
         const QByteArray cmyk = make(Maker::Tool, small, "convert", {"in.png", "-colorspace", "CMYK", "-interlace", "Plane", "out.jpg"});
         QTest::newRow("CMYK 30000 square, one empty scan") << emptyScan(cmyk, 30000, 30000) << segmentEnds;
-        const QByteArray big = fixtures::encodeWithQt(fixtures::quadrants(QSize(2400, 1600)), true);
+        // Large enough for its DC values to make the box: 3 blocks a box pixel.
+        const QSize dcSize(3648, 2400);
+        const QByteArray big = fixtures::encodeWithQt(fixtures::quadrants(dcSize), true);
         const QByteArray bigBaseline = fixtures::encodeWithQt(fixtures::quadrants(QSize(2400, 1600)), false);
         QTest::newRow("progressive cut in its first scan") << big.left(big.indexOf("\xFF\xDA") + 300)
                                                            << named(jpeg::kFileEnds);
@@ -244,7 +247,7 @@ private slots:
             }
         }
         QTest::newRow("DC table of 1-bit codes only") << fixtures::joined(crowded) << "Huffman table 0x00 was not defined";
-        QList<fixtures::Segment> lumaOnly = fixtures::segmentsOf(dcScanPerComponent(fixtures::quadrants(QSize(2400, 1600))));
+        QList<fixtures::Segment> lumaOnly = fixtures::segmentsOf(dcScanPerComponent(fixtures::quadrants(dcSize)));
         qsizetype sos = 0;
         while (lumaOnly[sos].marker != 0xDA)
             ++sos;
