@@ -87,18 +87,19 @@ std::vector<std::uint8_t> headerOf(const jpeg_decompress_struct &info, unsigned 
     frame.push_back(std::uint8_t(info.num_components));
     for (int c = 0; c < info.num_components; ++c) {
         const jpeg_component_info &component = info.comp_info[c];
-        frame.insert(frame.end(), {std::uint8_t(component.component_id),
-                                   std::uint8_t(component.h_samp_factor << 4 | component.v_samp_factor),
-                                   std::uint8_t(component.quant_tbl_no)});
+        frame.push_back(std::uint8_t(component.component_id));
+        frame.push_back(std::uint8_t(component.h_samp_factor << 4 | component.v_samp_factor));
+        frame.push_back(std::uint8_t(component.quant_tbl_no));
     }
     segment(out, 0xC1, frame); // extended sequential: any table numbers
     std::vector<std::uint8_t> scan{std::uint8_t(info.comps_in_scan)};
     for (int i = 0; i < info.comps_in_scan; ++i) {
         const jpeg_component_info &component = *info.cur_comp_info[i];
-        scan.insert(scan.end(), {std::uint8_t(component.component_id),
-                                 std::uint8_t(component.dc_tbl_no << 4 | component.ac_tbl_no)});
+        scan.push_back(std::uint8_t(component.component_id));
+        scan.push_back(std::uint8_t(component.dc_tbl_no << 4 | component.ac_tbl_no));
     }
-    scan.insert(scan.end(), {0, 63, 0});
+    for (const int spectral : {0, 63, 0}) // the whole spectrum, no successive approximation
+        scan.push_back(std::uint8_t(spectral));
     segment(out, 0xDA, scan);
     return out;
 }
