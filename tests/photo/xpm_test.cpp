@@ -14,7 +14,7 @@ using namespace photo_test;
 namespace {
 
 struct XpmColour {
-    QByteArray spec; // what follows the pixel's characters: "c #FF8000", "s edge c None"
+    QByteArray keys; // what follows the pixel's characters: "c #FF8000", "s edge c None"
     QRgb rgba;       // what it stands for
 };
 
@@ -44,7 +44,7 @@ QByteArray xpm2Of(const XpmPicture &p, const QByteArray &end)
     QByteArray text = "! XPM2" + end + QByteArray::number(p.size.width()) + ' ' + QByteArray::number(p.size.height()) + ' '
                       + QByteArray::number(p.colours.size()) + ' ' + QByteArray::number(p.cpp) + end;
     for (qsizetype i = 0; i < p.colours.size(); ++i)
-        text += keyOf(int(i), p.cpp) + ' ' + p.colours[i].spec + end;
+        text += keyOf(int(i), p.cpp) + ' ' + p.colours[i].keys + end;
     text += "! the pixels" + end;
     for (int y = 0; y < p.size.height(); ++y) {
         for (int x = 0; x < p.size.width(); ++x)
@@ -62,7 +62,7 @@ QByteArray xpmOf(const XpmPicture &p)
     text += '"' + QByteArray::number(p.size.width()) + ' ' + QByteArray::number(p.size.height()) + ' '
             + QByteArray::number(p.colours.size()) + ' ' + QByteArray::number(p.cpp) + "\",\n";
     for (qsizetype i = 0; i < p.colours.size(); ++i)
-        text += '"' + keyOf(int(i), p.cpp) + ' ' + p.colours[i].spec + "\",\n";
+        text += '"' + keyOf(int(i), p.cpp) + ' ' + p.colours[i].keys + "\",\n";
     text += "/* pixels */\n";
     for (int y = 0; y < p.size.height(); ++y) {
         text += '"';
