@@ -14,6 +14,13 @@
 // allocation failure becomes the load's failure). Failures are thrown with Fail() and the
 // format's named texts (core/failure.h), or FailWith() for a library's own words.
 //
+// When a load fails: when pixels the box needs are missing or cannot be decoded (data cut short,
+// corrupt compressed data, a broken chunk, strip or scan the picture needs), in the library's
+// words where they are clear. A warning after which the library has the whole picture (stray bytes
+// between JPEG segments, a tag libtiff could not read, a bad CRC in an ancillary PNG chunk) is not
+// a failure: a photo every common reader opens intact opens here. A picture whose box is 0 pixels
+// high still has its data checked to the end of its first row, so damage fails whatever the shape.
+//
 // A format is one folder: its reader (these two functions), its <format>_failures.h, and one
 // row of the table in format_table.cpp (its extensions and how its contents are recognised).
 //
