@@ -52,9 +52,8 @@ Marker FindMarker(ByteReader &bytes)
     }
 }
 
-int SkipScanData(ByteReader &bytes, unsigned restartInterval)
+int NextCodeAfterFf(ByteReader &bytes)
 {
-    int expected = 0;
     for (;;) {
         const std::span<const std::uint8_t> piece = bytes.piece();
         if (piece.empty())
@@ -64,7 +63,17 @@ int SkipScanData(ByteReader &bytes, unsigned restartInterval)
             continue;
         const auto at = std::int64_t(static_cast<const std::uint8_t *>(ff) - piece.data());
         bytes.seek(bytes.position() - std::int64_t(piece.size()) + at + 1); // inside the buffer: no read
-        const int code = AfterFill(bytes);
+        return AfterFill(bytes);
+    }
+}
+
+int SkipScanData(ByteReader &bytes, unsigned restartInterval)
+{
+    int expected = 0;
+    for (;;) {
+        const int code = NextCodeAfterFf(bytes);
+        if (code < 0)
+            return -1;
         if (code == 0 || (isRestart(code) && restartInterval == 0))
             continue;
         if (!isRestart(code))

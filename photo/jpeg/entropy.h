@@ -32,6 +32,10 @@ Marker FindMarker(ByteReader &bytes);
 // than limits::kMaxJpegStrayBytes of them: kStrayBytes.
 int AfterFill(ByteReader &bytes);
 
+// In entropy-coded data: the code after the next FF and its fill (0 for a stuffed FF 00), found a
+// piece at a time with memchr; -1 at the end of the file.
+int NextCodeAfterFf(ByteReader &bytes);
+
 // Passes over a scan's entropy-coded data, a piece at a time, to the marker that ends it (-1 at
 // the end of the file). With a restart interval, the restart markers in it must come in order
 // from RST0, as libjpeg wants them (else kRestartOrder).

@@ -3,7 +3,6 @@
 #include "jpeg/entropy.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 #include <jpegint.h> // jpeg_natural_order: DQT values are written in zigzag order
@@ -171,14 +170,9 @@ qint64 SecondPart::afterRestart() const
     ByteReader bytes(m_file, m_dataStart);
     std::uint64_t seen = 0;
     while (!m_stop) {
-        const std::span<const std::uint8_t> piece = bytes.piece();
-        if (piece.empty())
+        const int code = NextCodeAfterFf(bytes); // fill bounded: the first part fails on such a run itself
+        if (code < 0)
             return -1;
-        const void *ff = std::memchr(piece.data(), 0xFF, piece.size());
-        if (!ff)
-            continue;
-        bytes.seek(bytes.position() - std::int64_t(piece.size()) + (static_cast<const std::uint8_t *>(ff) - piece.data()) + 1);
-        const int code = AfterFill(bytes); // bounded: the first part fails on such a run itself
         if (code < 0xD0 || code > 0xD7)
             continue; // FF 00, or the end: not found
         if (++seen == m_plan.restart)
