@@ -32,8 +32,9 @@ LoadedPhoto LoadPhoto(const QString &fileName, PhotoBox box = PhotoBox(), LoadCo
 // The same for a name as the system gives it (bytes, UTF-8 or not), as a command line receives it.
 LoadedPhoto LoadPhotoFromPath(const QByteArray &path, PhotoBox box = PhotoBox(), LoadControl *control = nullptr);
 
-// Process-wide settings of Qt's image readers that every load relies on; call once at start-up,
-// before the first LoadPhoto.
+// Process-wide settings of the readers: no photo is decoded by Qt's image readers, yet should an
+// image ever reach one, Qt's allocation limit bounds it. Call once at start-up, before the first
+// LoadPhoto.
 void SetUpPhotoReaders();
 
 } // namespace velmora

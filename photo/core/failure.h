@@ -1,6 +1,6 @@
 // How a reader fails: every text the user may read is named once, in its format's
 // <format>_failures.h (the shared ones below), and thrown through Fail(). A library's own words
-// (libjpeg, libpng, libtiff) go through FailWith(). Both raise EInvalidGraphic.
+// (libjpeg, libtiff, zlib's) go through FailWith(). Both raise EInvalidGraphic.
 //   Fail(bmp::kCutShort)                       -> "BMP pixel data is cut short"
 //   Fail(kTooLarge, {"100000", "100000"})      -> "Image too large: 100000 x 100000 pixels (at most 1000 megapixels)"
 //   FailWith("Premature end of JPEG file")     -> the library's words as they stand

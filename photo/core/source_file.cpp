@@ -23,11 +23,7 @@ SourceFile::SourceFile(const QByteArray &path) : m_path(path)
     m_size = qint64(status.st_size);
 }
 
-SourceFile::~SourceFile()
-{
-    m_device.reset();
-    ::close(m_fd);
-}
+SourceFile::~SourceFile() { ::close(m_fd); }
 
 qint64 SourceFile::readAt(qint64 offset, void *into, qint64 count) const
 {
@@ -49,16 +45,6 @@ QByteArray SourceFile::head(qint64 count) const
     QByteArray bytes(qsizetype(std::min(count, m_size)), Qt::Uninitialized);
     bytes.truncate(qsizetype(readAt(0, bytes.data(), bytes.size())));
     return bytes;
-}
-
-QIODevice &SourceFile::device() const
-{
-    if (!m_device) {
-        m_device = std::make_unique<QFile>();
-        m_device->open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-    }
-    m_device->seek(0);
-    return *m_device;
 }
 
 } // namespace velmora::photo

@@ -8,10 +8,8 @@
 #include "core/photo_types.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <cstddef>
-#include <memory>
 
 namespace velmora::photo {
 
@@ -33,14 +31,10 @@ public:
     // The first `count` bytes (fewer for a short file).
     QByteArray head(qint64 count) const;
 
-    // The file as a QIODevice at offset 0, for Qt's image readers. It shares the descriptor.
-    QIODevice &device() const;
-
 private:
     QByteArray m_path;
     int m_fd = -1;
     qint64 m_size = 0;
-    mutable std::unique_ptr<QFile> m_device;
 };
 
 } // namespace velmora::photo

@@ -104,6 +104,7 @@ void DecodeScaled(JpegLibrary &library, BoxStream &out, const SourceFile &file)
         if (inverted)
             invert(row);
         sampler.addRow(plan->outputRow + i, row.data());
+        out.advance(plan->outputRow + i + 1, info.output_height);
     }
 }
 

@@ -7,7 +7,9 @@
 
 #include <jpegint.h> // jpeg_natural_order: DQT values are written in zigzag order
 
-#include <sched.h>
+#include "core/cpus.h"
+
+#include <system_error>
 
 namespace velmora::photo::jpeg {
 
@@ -17,11 +19,6 @@ namespace {
 constexpr std::size_t kMaxBufferedBytes = std::size_t(16) << 20;
 constexpr std::uint32_t kMinMcuRows = 32;
 
-bool twoCores()
-{
-    cpu_set_t cpus;
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) >= 2;
-}
 
 void put16(std::vector<std::uint8_t> &out, unsigned value)
 {
@@ -112,7 +109,7 @@ std::optional<SplitPlan> PlanSplit(const jpeg_decompress_struct &info)
     // Smooth upsampling looks across the split; it is only used for small photos anyway.
     if (info.progressive_mode || info.arith_code || info.data_precision != 8 || info.restart_interval == 0 || !oneScan
         || info.do_fancy_upsampling
-        || info.MCU_rows_in_scan < kMinMcuRows || !twoCores())
+        || info.MCU_rows_in_scan < kMinMcuRows || AvailableCpus() < 2)
         return std::nullopt;
     const std::uint64_t perRow = info.MCUs_per_row, interval = info.restart_interval;
     // The rows between two restarts that begin an MCU row.
@@ -137,8 +134,12 @@ SecondPart::SecondPart(const SourceFile &file, const jpeg_decompress_struct &fir
     const std::uint64_t mcuHeight = 8 * std::uint64_t(first.max_v_samp_factor);
     m_header = headerOf(first, unsigned(first.image_height - plan.mcuRow * mcuHeight));
     m_settings = Settings{first.jpeg_color_space, first.out_color_space, first.scale_num, first.dct_method,
-                          first.do_fancy_upsampling, first.output_width};
-    m_thread = std::thread([this] { run(); });
+                          first.output_width};
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+        // out of threads: m_ok stays false, and the first decompressor decodes these rows itself
+    }
 }
 
 SecondPart::~SecondPart()
@@ -195,7 +196,7 @@ void SecondPart::decode()
         info.scale_num = m_settings.scaleNum;
         info.scale_denom = 8;
         info.dct_method = m_settings.dct;
-        info.do_fancy_upsampling = m_settings.fancy;
+        info.do_fancy_upsampling = FALSE; // as the first part: a split plan has none
         info.do_block_smoothing = FALSE;
         jpeg_start_decompress(&info);
     });

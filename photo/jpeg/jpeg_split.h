@@ -55,7 +55,6 @@ private:
         J_COLOR_SPACE in = JCS_UNKNOWN, out = JCS_UNKNOWN;
         unsigned scaleNum = 8;
         J_DCT_METHOD dct = JDCT_ISLOW;
-        boolean fancy = TRUE;
         JDIMENSION width = 0;
     };
     void run();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace velmora::photo::png {
 
@@ -21,7 +22,11 @@ InflatedBytes::InflatedBytes(IdatStream &idat, std::uint64_t total, bool ahead) 
     m_blocks.resize(kBlocks);
     for (Block &block : m_blocks)
         block.bytes.resize(kBlockBytes);
-    m_thread = std::thread([this] { inflateAhead(); });
+    try {
+        m_thread = std::thread([this] { inflateAhead(); });
+    } catch (const std::system_error &) {
+        m_blocks.clear(); // out of threads: inflated as the rows ask, on this one
+    }
 }
 
 InflatedBytes::~InflatedBytes()

@@ -1,5 +1,6 @@
 #include "png/png.h"
 
+#include "core/cpus.h"
 #include "png/png_chunks.h"
 #include "png/png_failures.h"
 #include "png/png_idat.h"
@@ -17,6 +18,9 @@ namespace {
 // Pictures of at least this many filtered bytes are inflated on a second thread; below it a
 // thread costs more than it saves.
 constexpr std::uint64_t kInflateAheadBytes = 4 << 20;
+
+// Inflating on a second thread pays for a large picture, where a second processor can run it.
+bool inflatesAhead(std::uint64_t total) { return total >= kInflateAheadBytes && AvailableCpus() >= 2; }
 
 // Where each Adam7 pass starts and how far apart its pixels are.
 constexpr std::uint32_t kStartX[7] = {0, 4, 0, 2, 0, 1, 0};
@@ -101,7 +105,7 @@ private:
         BoxSampler &sampler = out.sampler(QSize(int(h.width), int(h.height)), pixels.channels());
         const std::uint32_t rows = out.fit().isEmpty() ? 1 : h.height;
         const std::uint64_t total = std::uint64_t(rows) * (h.rowBytes(h.width) + 1);
-        InflatedBytes bytes(idat, total, total >= kInflateAheadBytes);
+        InflatedBytes bytes(idat, total, inflatesAhead(total));
         RowDecoder decoder(h, bytes);
         decoder.start(h.width);
         for (std::uint32_t y = 0; y < rows; ++y) {
@@ -130,7 +134,7 @@ private:
         }
         if (firstRowOnly)
             total = h.rowBytes(passSpan(h.width, 0, 8)) + 1, rowsTotal = 1;
-        InflatedBytes bytes(idat, total, total >= kInflateAheadBytes);
+        InflatedBytes bytes(idat, total, inflatesAhead(total));
         RowDecoder decoder(h, bytes);
         std::uint64_t done = 0;
         for (int pass = 0; pass <= grid.lastPass && done < rowsTotal; ++pass) {

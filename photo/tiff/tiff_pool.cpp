@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
-#include <sched.h>
+#include "core/cpus.h"
 
 namespace velmora::photo::tiff {
 
@@ -37,10 +38,15 @@ public:
             worker.join();
     }
 
-    void start(int threads, const std::function<void(int, std::size_t, Slot &)> &decode)
+    // The workers that could be started: out of threads, those started do the work.
+    std::size_t start(int threads, const std::function<void(int, std::size_t, Slot &)> &decode)
     {
-        for (int w = 0; w < threads; ++w)
-            m_workers.emplace_back([this, w, &decode] { work(w, decode); });
+        try {
+            for (int w = 0; w < threads; ++w)
+                m_workers.emplace_back([this, w, &decode] { work(w, decode); });
+        } catch (const std::system_error &) {
+        }
+        return m_workers.size();
     }
 
     // Waits for job `job`, hands it to take, and frees its slot.
@@ -122,28 +128,26 @@ int DecodeThreads()
         if (threads >= 1)
             return std::min(threads, 8);
     }
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const int available = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return std::clamp(available, 1, 4);
+    return std::clamp(AvailableCpus(), 1, 4);
 }
 
 void DecodeInOrder(std::size_t jobs, int threads, std::size_t slots, std::size_t batch,
                    const std::function<void(int, std::size_t, Slot &)> &decode,
                    const std::function<void(std::size_t, Slot &)> &take)
 {
-    if (threads <= 1 || jobs <= 1 || slots <= 1) {
-        Slot slot;
-        for (std::size_t job = 0; job < jobs; ++job) {
-            decode(0, job, slot);
-            take(job, slot);
+    if (threads > 1 && jobs > 1 && slots > 1) {
+        Ring ring(jobs, slots, std::clamp<std::size_t>(batch, 1, slots / 2));
+        if (ring.start(threads, decode) > 0) {
+            for (std::size_t job = 0; job < jobs; ++job)
+                ring.take(job, take);
+            return;
         }
-        return;
     }
-    Ring ring(jobs, slots, std::clamp<std::size_t>(batch, 1, slots / 2));
-    ring.start(threads, decode);
-    for (std::size_t job = 0; job < jobs; ++job)
-        ring.take(job, take);
+    Slot slot;
+    for (std::size_t job = 0; job < jobs; ++job) {
+        decode(0, job, slot);
+        take(job, slot);
+    }
 }
 
 } // namespace velmora::photo::tiff
