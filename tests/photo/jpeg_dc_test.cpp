@@ -53,6 +53,7 @@ private slots:
         const QString path = m_dir.write("dc.jpg", fixtures::encodeWithTool(QDir(m_dir.path()), fixtures::noisy(size), program, arguments));
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
+        QCOMPARE(photo.picture.size(), QSize(152, 100));
         const QImage reference = fixtures::referenceBox(path, photo.picture.size(), gray);
         const QImage ours = photo.picture.convertToFormat(reference.format());
         // Colours converted in floating point here, in libjpeg's fixed point there: a level apart.

@@ -5,6 +5,7 @@
 #include "photo_loading.h"
 #include "photo_test_support.h"
 #include "core/box_sampler.h"
+#include "core/cpus.h"
 #include "jpeg/jpeg_failures.h"
 
 #include <QProcess>
@@ -23,6 +24,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         velmora::SetUpPhotoReaders();
+        if (velmora::photo::AvailableCpus() < 2)
+            QSKIP("one processor: the file is decoded in one part");
     }
 
     void asOneDecode_data()
@@ -49,6 +52,7 @@ private slots:
         const QString path = m_dir.write("restarts.jpg", jpeg);
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         QCOMPARE(photo.pixelSize, size);
+        QCOMPARE(photo.picture.size(), velmora::FitIntoBox(size));
         // 3 decoded pixels a box pixel: 1/4 scale for these sizes.
         const QImage reference = fixtures::referenceBox(path, photo.picture.size(), gray, QStringLiteral("2/8"));
         const QImage ours = photo.picture.convertToFormat(reference.format());

@@ -112,24 +112,30 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("size");
-        const QByteArray rows = filteredRows(kRgb, kSize, false);
+        QTest::addColumn<QByteArray>("intact"); // the same picture undamaged: the box must be its box
+        const QByteArray plain = makePng(kRgb, kSize, false);
         QByteArray text = pngChunk("tEXt", QByteArray("Comment\0hello", 13));
         text[text.size() - 1] = char(~text[text.size() - 1]);
-        QTest::newRow("tEXt CRC") << makePng(kRgb, kSize, false, {text}) << kSize;
-        QTest::newRow("gAMA CRC") << damaged(makePng(kRgb, kSize, false, {pngChunk("gAMA", be32(100000))}), "gAMA") << kSize;
-        QTest::newRow("one byte a chunk") << makePng(kRgb, QSize(40, 30), false, {}, 1) << QSize(40, 30);
-        QTest::newRow("no IEND") << makePng(kRgb, kSize, false).chopped(12) << kSize;
-        QTest::newRow("152 x 0, one row") << wideGray({pngChunk("IDAT", zlibOf(QByteArray(1000001, '\0')))})
-                                          << QSize(1000000, 100);
+        QTest::newRow("tEXt CRC") << makePng(kRgb, kSize, false, {text}) << kSize << plain;
+        QTest::newRow("gAMA CRC") << damaged(makePng(kRgb, kSize, false, {pngChunk("gAMA", be32(100000))}), "gAMA") << kSize
+                                  << plain;
+        QTest::newRow("one byte a chunk") << makePng(kRgb, QSize(40, 30), false, {}, 1) << QSize(40, 30)
+                                          << makePng(kRgb, QSize(40, 30), false);
+        QTest::newRow("no IEND") << plain.chopped(12) << kSize << plain;
+        const QByteArray wide = wideGray({pngChunk("IDAT", zlibOf(QByteArray(1000001, '\0')))});
+        QTest::newRow("152 x 0, one row") << wide << QSize(1000000, 100) << wide;
     }
 
     void harmlessDamageLoads()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
+        QFETCH(QByteArray, intact);
         const QString path = m_dir.write("harmless.png", bytes);
         QCOMPARE(failureOf(path), QString());
-        QCOMPARE(LoadPhoto(path).pixelSize, size);
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        QCOMPARE(photo.pixelSize, size);
+        QCOMPARE(photo.picture, LoadPhoto(m_dir.write("intact.png", intact)).picture);
     }
 
     // A damaged gAMA is dropped: the box is as if the file had none; a sound one changes it.

@@ -190,9 +190,12 @@ inline QImage referenceBox(const QString &path, QSize fit, const velmora::photo:
     return sampler.picture();
 }
 
-// The largest difference of any channel between two pictures of one size.
+// The largest difference of any channel between two pictures of one size; pictures of two sizes
+// (a null one too) differ as much as can be.
 inline int largestDifference(const QImage &a, const QImage &b)
 {
+    if (a.size() != b.size() || a.isNull())
+        return 256;
     const QImage x = a.convertToFormat(QImage::Format_RGBA8888), y = b.convertToFormat(QImage::Format_RGBA8888);
     int largest = 0;
     for (int row = 0; row < x.height(); ++row) {
