@@ -51,20 +51,19 @@ std::uint32_t divideUp(std::uint32_t value, std::uint32_t by) { return (value + 
 
 enum class Decoded { Whole, Failed, Short };
 
-// libjpeg's part, plain data only (the error jump skips destructors). Failed leaves libjpeg's
-// message in `errors`; Short is a stream of fewer pixels than its block.
-Decoded decodeStream(Errors &errors, const std::vector<std::uint8_t> &tables, const std::uint8_t *data, std::size_t bytes,
-                  J_COLOR_SPACE stored, std::uint32_t scale, std::uint8_t *out, std::uint32_t outWidth,
-                  std::uint32_t outRows, int components)
+// The decompressor reports through `errors`: a failure jumps back, warnings are judged there.
+void useErrors(jpeg_decompress_struct &info, Errors &errors)
 {
-    jpeg_decompress_struct info;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = onError;
     errors.manager.emit_message = onMessage;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return Decoded::Failed;
-    }
+}
+
+// Creates the decompressor and reads the page's shared tables, then the block's own header; inside
+// the caller's setjmp, so a failure here returns there.
+void openStream(jpeg_decompress_struct &info, const std::vector<std::uint8_t> &tables, const std::uint8_t *data,
+                std::size_t bytes)
+{
     jpeg_create_decompress(&info);
     if (!tables.empty()) {
         jpeg_mem_src(&info, tables.data(), (unsigned long)tables.size());
@@ -72,6 +71,21 @@ Decoded decodeStream(Errors &errors, const std::vector<std::uint8_t> &tables, co
     }
     jpeg_mem_src(&info, data, (unsigned long)bytes);
     jpeg_read_header(&info, TRUE);
+}
+
+// libjpeg's part, plain data only (the error jump skips destructors). Failed leaves libjpeg's
+// message in `errors`; Short is a stream of fewer pixels than its block.
+Decoded decodeStream(Errors &errors, const std::vector<std::uint8_t> &tables, const std::uint8_t *data, std::size_t bytes,
+                  J_COLOR_SPACE stored, std::uint32_t scale, std::uint8_t *out, std::uint32_t outWidth,
+                  std::uint32_t outRows, int components)
+{
+    jpeg_decompress_struct info;
+    useErrors(info, errors);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return Decoded::Failed;
+    }
+    openStream(info, tables, data, bytes);
     if (info.num_components != components)
         ERREXIT(&info, JERR_BAD_J_COLORSPACE);
     info.jpeg_color_space = stored;
@@ -103,20 +117,12 @@ Decoded decodeStream(Errors &errors, const std::vector<std::uint8_t> &tables, co
 bool streamWhole(Errors &errors, const std::vector<std::uint8_t> &tables, const std::uint8_t *data, std::size_t bytes)
 {
     jpeg_decompress_struct info;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = onError;
-    errors.manager.emit_message = onMessage;
+    useErrors(info, errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    jpeg_create_decompress(&info);
-    if (!tables.empty()) {
-        jpeg_mem_src(&info, tables.data(), (unsigned long)tables.size());
-        jpeg_read_header(&info, FALSE);
-    }
-    jpeg_mem_src(&info, data, (unsigned long)bytes);
-    jpeg_read_header(&info, TRUE);
+    openStream(info, tables, data, bytes);
     info.out_color_space = info.jpeg_color_space;
     info.scale_num = 1;
     info.scale_denom = 8;
