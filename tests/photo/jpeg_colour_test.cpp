@@ -26,15 +26,6 @@ QImage colourful(QSize size)
     return image;
 }
 
-QList<QPoint> gridPoints(QSize size)
-{
-    QList<QPoint> points;
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            points.append(QPoint((2 * i + 1) * size.width() / 8, (2 * j + 1) * size.height() / 8));
-    return points;
-}
-
 // The APP2 ICC pieces of `jpeg` cut again into `pieces` segments, written in the order `order`
 // (sequence numbers from 1); a number beyond `pieces` names a piece left out.
 QByteArray withIccPieces(const QByteArray &jpeg, int pieces, const QList<int> &order)
@@ -135,7 +126,7 @@ private slots:
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         const QImage managed = QImage(m_dir.filePath("managed.png")).scaled(photo.picture.size(), Qt::IgnoreAspectRatio,
                                                                            Qt::SmoothTransformation);
-        const QString mismatch = mismatchAt(photo.picture, managed, gridPoints(photo.picture.size()), 6);
+        const QString mismatch = mismatchAt(photo.picture, managed, fixtures::gridPoints(photo.picture.size()), 6);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         // Unmanaged, the green quadrant would be far off: the fixture shows the fault.
         const QImage plain = fixtures::djpegDecode(path).scaled(photo.picture.size(), Qt::IgnoreAspectRatio);
@@ -162,7 +153,7 @@ private slots:
         const velmora::LoadedPhoto photo = LoadPhoto(path);
         const QImage plain = fixtures::djpegDecode(path).scaled(photo.picture.size(), Qt::IgnoreAspectRatio,
                                                                 Qt::SmoothTransformation);
-        const QString mismatch = mismatchAt(photo.picture, plain, gridPoints(photo.picture.size()), 8);
+        const QString mismatch = mismatchAt(photo.picture, plain, fixtures::gridPoints(photo.picture.size()), 8);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 };

@@ -206,4 +206,14 @@ inline QImage referenceBox(const QString &path, QSize fit, bool gray, const QStr
     return sampler.picture();
 }
 
+// The points at the centres of a 4 x 4 grid of a picture.
+inline QList<QPoint> gridPoints(QSize size)
+{
+    QList<QPoint> points;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            points.append(QPoint((2 * i + 1) * size.width() / 8, (2 * j + 1) * size.height() / 8));
+    return points;
+}
+
 } // namespace fixtures

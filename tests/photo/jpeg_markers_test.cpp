@@ -15,16 +15,6 @@ namespace {
 
 const QSize kBig(2400, 1600);
 
-// The colours at the centres of a 4 x 4 grid of a picture.
-QList<QPoint> gridPoints(QSize size)
-{
-    QList<QPoint> points;
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            points.append(QPoint((2 * i + 1) * size.width() / 8, (2 * j + 1) * size.height() / 8));
-    return points;
-}
-
 } // namespace
 
 class JpegMarkersTest : public QObject {
@@ -51,7 +41,7 @@ class JpegMarkersTest : public QObject {
         const QImage full = fixtures::djpegDecode(path);
         QCOMPARE(full.size(), kBig);
         const QImage scaled = full.scaled(photo.picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QString mismatch = mismatchAt(photo.picture, scaled, gridPoints(photo.picture.size()), 12);
+        const QString mismatch = mismatchAt(photo.picture, scaled, fixtures::gridPoints(photo.picture.size()), 12);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 

@@ -19,16 +19,6 @@ namespace {
 enum class Maker { QtBaseline, QtProgressive, Tool };
 const QString kCjpeg = QStringLiteral("cjpeg");
 
-// The colours at the centres of a 4 x 4 grid of a picture.
-QList<QPoint> gridPoints(QSize size)
-{
-    QList<QPoint> points;
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            points.append(QPoint((2 * i + 1) * size.width() / 8, (2 * j + 1) * size.height() / 8));
-    return points;
-}
-
 } // namespace
 
 class JpegTest : public QObject {
@@ -106,7 +96,7 @@ private slots:
         QCOMPARE(photo.pixelSize, size);
         QCOMPARE(photo.picture.size(), velmora::FitIntoBox(size));
         const QImage full = QImage(path).scaled(photo.picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QString mismatch = mismatchAt(photo.picture, full, gridPoints(photo.picture.size()), 12);
+        const QString mismatch = mismatchAt(photo.picture, full, fixtures::gridPoints(photo.picture.size()), 12);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
@@ -150,7 +140,7 @@ private slots:
         }
         const velmora::LoadedPhoto photo = LoadPhoto(m_dir.write("scans.jpg", fixtures::joined(segments)));
         QCOMPARE(photo.pixelSize, QSize(3648, 2400));
-        const QString mismatch = mismatchAt(photo.picture, full, gridPoints(photo.picture.size()), 12);
+        const QString mismatch = mismatchAt(photo.picture, full, fixtures::gridPoints(photo.picture.size()), 12);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
