@@ -28,7 +28,7 @@ while [[ ${1:-} == --* ]]; do
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
-tool=build/bench/box_picture
+tool=${BOX_PICTURE:-build/bench/box_picture}
 [ -x "$tool" ] || cmake --build --preset dev --target box_picture >/dev/null
 helper="/usr/bin/python3 $PWD/bench/box_fidelity.py"
 icc=/usr/share/color/icc/ghostscript

@@ -7,14 +7,19 @@ namespace velmora::photo::jpeg {
 
 namespace {
 
-// The box cells [first, end) that the span [from, to) of `whole` pixels covers, for `cells` cells;
-// the span is given in units of 1/`scale` pixel.
-std::pair<std::uint32_t, std::uint32_t> cellsOf(std::uint64_t from, std::uint64_t to, std::uint64_t scale,
-                                                std::uint64_t whole, std::uint64_t cells)
+// The cells a block covers along one side, each weighed by how much of it the block covers: block
+// `index` of `size` pixels, in units of 1/`scale` pixel (a chroma block of 4:2:0 spans 16 pixels),
+// of a side of `whole` pixels drawn in `cells` cells. Coordinates are scaled by scale * cells so
+// that block and cell edges are whole numbers; what lies past the side's end (padding) counts not.
+JpegDcBox::Span spanOf(std::uint64_t index, std::uint64_t size, std::uint64_t scale, std::uint64_t whole,
+                       std::uint64_t cells, std::vector<std::uint64_t> &weights)
 {
-    const std::uint64_t first = from * cells / (scale * whole);
-    const std::uint64_t end = std::min(cells, (to * cells + scale * whole - 1) / (scale * whole));
-    return {std::uint32_t(std::min(first, cells - 1)), std::uint32_t(std::max(end, first + 1))};
+    const std::uint64_t cell = whole * scale, end = whole * scale * cells;
+    const std::uint64_t from = index * size * cells, to = std::min(end, (index + 1) * size * cells);
+    JpegDcBox::Span span{std::uint32_t(std::min(from / cell, cells)), 0, weights.size()};
+    for (std::uint64_t k = span.first; k < cells && k * cell < to; ++k, ++span.count)
+        weights.push_back(std::min(to, (k + 1) * cell) - std::max(from, k * cell));
+    return span;
 }
 
 std::uint8_t clamped(double value) { return std::uint8_t(std::clamp(std::lround(value), 0L, 255L)); }
@@ -59,12 +64,14 @@ JpegDcBox::JpegDcBox(const JpegFrame &frame, QSize fit)
         Plane &plane = m_planes[c];
         plane.columns = frame.blockColumns(c);
         plane.rows = frame.blockRows(c);
-        const auto scale = std::uint64_t(frame.components[c].h);
         for (std::uint64_t x = 0; x < plane.columns; ++x)
-            plane.columnCells.push_back(cellsOf(8 * x * std::uint64_t(frame.maxH()), 8 * (x + 1) * std::uint64_t(frame.maxH()),
-                                                scale, std::uint64_t(frame.size.width()), std::uint64_t(fit.width())));
+            plane.columnSpans.push_back(spanOf(x, 8 * std::uint64_t(frame.maxH()), std::uint64_t(frame.components[c].h),
+                                               std::uint64_t(frame.size.width()), std::uint64_t(fit.width()), plane.weights));
+        for (std::uint64_t y = 0; y < plane.rows; ++y)
+            plane.rowSpans.push_back(spanOf(y, 8 * std::uint64_t(frame.maxV()), std::uint64_t(frame.components[c].v),
+                                            std::uint64_t(frame.size.height()), std::uint64_t(fit.height()), plane.weights));
         plane.sums.assign(cells, 0);
-        plane.counts.assign(cells, 0);
+        plane.totals.assign(cells, 0);
     }
 }
 
@@ -73,27 +80,22 @@ void JpegDcBox::add(std::size_t c, std::uint32_t column, std::uint32_t row, int 
     Plane &plane = m_planes[c];
     if (column >= plane.columns || row >= plane.rows)
         return;
-    if (row != plane.cachedRow) {
-        const std::uint64_t maxV = std::uint64_t(m_frame.maxV());
-        plane.rowCells = cellsOf(8 * std::uint64_t(row) * maxV, 8 * (std::uint64_t(row) + 1) * maxV,
-                                 std::uint64_t(m_frame.components[c].v), std::uint64_t(m_frame.size.height()),
-                                 std::uint64_t(m_fit.height()));
-        plane.cachedRow = row;
-    }
-    const auto [left, right] = plane.columnCells[column];
+    const Span across = plane.columnSpans[column], down = plane.rowSpans[row];
     const auto pixel = std::uint64_t(std::clamp(value, 0, 255));
-    for (std::uint32_t y = plane.rowCells.first; y < plane.rowCells.second; ++y) {
-        const std::size_t line = std::size_t(y) * std::size_t(m_fit.width());
-        for (std::uint32_t x = left; x < right; ++x) {
-            plane.sums[line + x] += pixel;
-            ++plane.counts[line + x];
+    for (std::uint32_t j = 0; j < down.count; ++j) {
+        const std::uint64_t height = plane.weights[down.weights + j];
+        const std::size_t line = std::size_t(down.first + j) * std::size_t(m_fit.width()) + across.first;
+        for (std::uint32_t i = 0; i < across.count; ++i) {
+            const std::uint64_t area = height * plane.weights[across.weights + i];
+            plane.sums[line + i] += pixel * area;
+            plane.totals[line + i] += area;
         }
     }
 }
 
 double JpegDcBox::average(const Plane &plane, std::size_t cell) const
 {
-    return plane.counts[cell] == 0 ? 128.0 : double(plane.sums[cell]) / double(plane.counts[cell]);
+    return plane.totals[cell] == 0 ? 128.0 : double(plane.sums[cell]) / double(plane.totals[cell]);
 }
 
 // The colour of box pixel `cell`: gray, R G B, or C M Y K as stored (YCCK made CMYK).

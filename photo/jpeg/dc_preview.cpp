@@ -1,6 +1,7 @@
 #include "jpeg/dc_preview.h"
 
 #include "jpeg/arith_dc.h"
+#include "jpeg/dc_split.h"
 #include "jpeg/jpeg_failures.h"
 
 #include <optional>
@@ -25,7 +26,7 @@ class DcWalk {
 public:
     DcWalk(const SourceFile &file, qint64 offset, const JpegFrame &frame, const JpegTables &tables, JpegDcBox &box,
            BoxStream &out)
-        : m_bytes(file, offset), m_frame(frame), m_tables(tables), m_box(box), m_out(out)
+        : m_file(file), m_bytes(file, offset), m_frame(frame), m_tables(tables), m_box(box), m_out(out)
     {
     }
     void run();
@@ -42,6 +43,7 @@ private:
     std::int64_t nextDc(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan, std::size_t i, std::int64_t &prediction);
     bool complete() const;
 
+    const SourceFile &m_file;
     ByteReader m_bytes;
     const JpegFrame &m_frame;
     JpegTables m_tables;
@@ -188,6 +190,12 @@ std::int64_t DcWalk::nextDc(JpegBits &bits, JpegArithDc *arith, const JpegScan &
 
 int DcWalk::decodeDc(const JpegScan &scan)
 {
+    if (m_frame.sequential && !m_frame.arithmetic && m_tables.restartInterval == 0
+        && scan.count == int(m_frame.components.size())) {
+        const int marker = WalkBaselineScan(m_bytes, m_file, m_frame, m_tables, scan, m_box, m_out);
+        m_done.fill(true);
+        return marker;
+    }
     JpegBits bits(m_bytes);
     std::optional<JpegArithDc> coder;
     if (m_frame.arithmetic)

@@ -1,10 +1,11 @@
-// The box picture of a progressive JPEG, or of a baseline one with a scan per component, from
-// the DC values of its blocks alone.
+// The box picture of a progressive JPEG, or of a baseline one (a scan per component, or one
+// scan without restart markers), from the DC values of its blocks alone.
 //
 // A progressive JPEG sends the DC coefficient of every 8 x 8 block in its first scans, and at
 // 1/8 scale a block is its DC coefficient: the preview is known once each component's first DC
-// scan is in, and the rest of a 100-megapixel file is never read. A baseline file whose
-// components come in scans of their own has each block's AC coefficients decoded and dropped.
+// scan is in, and the rest of a 100-megapixel file is never read. A baseline file has each
+// block's AC coefficients decoded and dropped; its one scan of every component, on two cores
+// (dc_split.h).
 // The blocks go straight into the box (JpegDcBox): no coefficient buffer, whatever size the
 // header claims. Huffman or arithmetic coding (arith_dc.h; progressive only).
 //

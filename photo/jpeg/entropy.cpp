@@ -84,11 +84,35 @@ int SkipScanData(ByteReader &bytes, unsigned restartInterval)
     }
 }
 
+// The AC skipper's table: every code whose magnitude bits fit in kSkipBits with it.
+void JpegHuffman::fillSkip(const std::uint8_t counts[16])
+{
+    m_skip.fill(0);
+    std::int32_t code = 0;
+    std::size_t index = 0;
+    for (int length = 1; length <= kSkipBits; ++length) {
+        for (int i = 0; i < counts[length - 1]; ++i, ++code, ++index) {
+            const int symbol = m_symbols[index];
+            const int run = symbol >> 4, size = symbol & 15;
+            const int bits = length + size;
+            if (bits > kSkipBits)
+                continue;
+            const int advance = size == 0 ? (run == 15 ? 16 : 0) : run + 1;
+            const int first = code << (kSkipBits - length);
+            // Every prefix starting with this code, whatever its magnitude bits.
+            for (int p = 0; p < 1 << (kSkipBits - length); ++p)
+                m_skip[std::size_t(first + p)] = std::uint16_t(bits | advance << 5);
+        }
+        code <<= 1;
+    }
+}
+
 bool JpegHuffman::define(const std::uint8_t counts[16], const std::uint8_t *symbols, std::size_t symbolCount)
 {
     std::int32_t code = 0;
     std::size_t index = 0;
     m_fast.fill(0);
+    m_skip.fill(0);
     for (int length = 1; length <= 16; ++length) {
         const int count = counts[length - 1];
         // Codes of this length run from `code` on and must fit in it: checked before any is stored.
@@ -108,28 +132,52 @@ bool JpegHuffman::define(const std::uint8_t counts[16], const std::uint8_t *symb
         code <<= 1;
     }
     m_maxCode[17] = 0x7FFFFFFF; // a sentinel: nothing longer than 16 bits
+    fillSkip(counts);
     return m_defined = true;
 }
 
-void JpegBits::fill()
+// The next data byte, FF 00 read as FF; -2 once a marker or the end of the file is met.
+int JpegBits::nextByte()
+{
+    if (m_at == m_end) {
+        std::size_t most = SIZE_MAX;
+        const std::int64_t at = m_bytes.position();
+        if (m_mark >= 0 && at <= m_mark) {
+            if (at == m_mark)
+                m_beforeMark = m_loaded * 8;
+            else
+                most = std::size_t(m_mark - at); // a piece ends at the mark
+        }
+        const std::span<const std::uint8_t> piece = m_bytes.piece(most);
+        if (piece.empty()) {
+            m_marker = -1;
+            return -2;
+        }
+        m_at = piece.data();
+        m_end = m_at + piece.size();
+    }
+    const int byte = *m_at++;
+    if (byte != 0xFF)
+        return byte;
+    // The bytes after an FF: handed back to the reader, which finds the code after the fill.
+    m_bytes.seek(m_bytes.position() - (m_end - m_at));
+    m_at = m_end = nullptr;
+    const int code = AfterFill(m_bytes);
+    if (code == 0)
+        return 0xFF;
+    m_marker = code;
+    return -2;
+}
+
+void JpegBits::fillSlow()
 {
     while (m_count <= 56) {
-        int byte = 0;
-        if (m_marker == 0) {
-            byte = m_bytes.get();
-            if (byte == 0xFF) {
-                const int code = AfterFill(m_bytes);
-                if (code == 0)
-                    byte = 0xFF;
-                else
-                    m_marker = code, byte = -2;
-            }
-            if (byte == -1)
-                m_marker = -1;
-        }
-        if (m_marker != 0) {
+        int byte = m_marker == 0 ? nextByte() : -2;
+        if (byte < 0) {
             byte = 0;
             m_padding += 8;
+        } else {
+            ++m_loaded;
         }
         m_buffer = (m_buffer << 8) | std::uint64_t(byte);
         m_count += 8;
@@ -152,7 +200,19 @@ int JpegBits::decodeLong(const JpegHuffman &table)
 
 bool JpegBits::skipAc(const JpegHuffman &table)
 {
-    for (int k = 1; k < 64; ++k) {
+    constexpr int kBits = JpegHuffman::kSkipBits;
+    for (int k = 1; k < 64;) {
+        if (m_count < kBits)
+            fill();
+        const std::uint16_t skip = table.m_skip[std::size_t(m_buffer >> (m_count - kBits)) & ((1u << kBits) - 1)];
+        if (skip != 0) {
+            take(skip & 31);
+            const int advance = skip >> 5;
+            if (advance == 0)
+                return true;
+            k += advance;
+            continue;
+        }
         const int symbol = decode(table);
         if (symbol < 0)
             return false;
@@ -160,10 +220,10 @@ bool JpegBits::skipAc(const JpegHuffman &table)
         if (size == 0) {
             if (run != 15)
                 return true; // the rest of the block is zero
-            k += 15;
+            k += 16;
             continue;
         }
-        k += run;
+        k += run + 1;
         peek(size);
         take(size);
     }
@@ -172,8 +232,12 @@ bool JpegBits::skipAc(const JpegHuffman &table)
 
 Marker JpegBits::endOfData()
 {
-    // Whole bytes still buffered were read ahead of the marker and never used.
+    // Whole bytes still buffered were read ahead of the marker and never used; the bytes of the
+    // piece not yet taken go back to the reader.
     const std::int64_t unused = std::max(0, m_count - m_padding) / 8;
+    if (m_at != m_end)
+        m_bytes.seek(m_bytes.position() - (m_end - m_at));
+    m_at = m_end = nullptr;
     m_buffer = 0;
     m_count = m_padding = 0;
     Marker marker{m_marker, 0};

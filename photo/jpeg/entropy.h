@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,15 +53,26 @@ public:
     bool define(const std::uint8_t counts[16], const std::uint8_t *symbols, std::size_t symbolCount);
     bool defined() const { return m_defined; }
 
+    // Bits looked at by the AC skipper's table at once.
+    static constexpr int kSkipBits = 11;
+
 private:
     friend class JpegBits;
+    void fillSkip(const std::uint8_t counts[16]);
     bool m_defined = false;
     std::array<std::int32_t, 18> m_maxCode{};  // largest code of each length, -1 for none
     std::array<std::int32_t, 17> m_offset{};   // symbol index minus first code of each length
     std::array<std::uint16_t, 256> m_fast{};   // 8-bit prefix -> length << 8 | symbol, 0 if longer
     std::array<std::uint8_t, 256> m_symbols{};
+    // For passing over AC coefficients: an 11-bit prefix whose code and magnitude bits fit in it
+    // -> those bits | coefficients advanced (0 for end of block) << 5; 0 when they do not fit.
+    std::array<std::uint16_t, 1 << kSkipBits> m_skip{};
 };
 
+// Bits of entropy-coded data, taken from the reader a 64 KiB piece at a time. position() counts
+// the data bits taken since the start (stuffed zero bytes not counted), so two readers of the
+// same data agree on where a block starts; a mark set at a file offset records that count as the
+// reader reaches it.
 class JpegBits {
 public:
     explicit JpegBits(ByteReader &bytes) : m_bytes(bytes) {}
@@ -77,20 +90,54 @@ public:
     // ends the scan), -1 for the end of the file, with the whole bytes left unused before it.
     Marker endOfData();
 
+    // Data bits taken so far.
+    std::uint64_t position() const { return m_loaded * 8 - std::uint64_t(m_count - m_padding); }
+    // Records position() as the reader reaches file offset `offset` (ahead of it, and not just
+    // after an FF byte).
+    void setMark(std::int64_t offset) { m_mark = offset; }
+    // The data bits before the mark, once the reader has passed it.
+    std::optional<std::uint64_t> bitsBeforeMark() const { return m_beforeMark; }
+
 private:
     void fill();
+    void fillSlow();
+    int nextByte();
     int decodeLong(const JpegHuffman &table);
     std::uint32_t peek(int count);
     void take(int count) { m_count -= count; }
 
     ByteReader &m_bytes;
+    const std::uint8_t *m_at = nullptr; // the piece being read
+    const std::uint8_t *m_end = nullptr;
     std::uint64_t m_buffer = 0;
     int m_count = 0;   // bits held, the newest at the bottom
     int m_padding = 0; // zero bits added past the marker
     int m_marker = 0;
+    std::uint64_t m_loaded = 0; // data bytes taken into the buffer
+    std::int64_t m_mark = -1;
+    std::optional<std::uint64_t> m_beforeMark;
 };
 
 // The hot steps of the DC walk, inline: a few per block of a 100-megapixel file.
+inline void JpegBits::fill()
+{
+    // Eight bytes at once where none of them is FF (a stuffed byte or a marker).
+    if (m_end - m_at >= 8 && m_marker == 0) {
+        std::uint64_t word;
+        std::memcpy(&word, m_at, 8);
+        if ((((word & 0x7F7F7F7F7F7F7F7Full) + 0x0101010101010101ull) & word & 0x8080808080808080ull) == 0) {
+            const int n = (64 - m_count) >> 3; // 1..8 whole bytes fit
+            word = __builtin_bswap64(word);
+            m_buffer = n == 8 ? word : (m_buffer << (8 * n)) | (word >> (64 - 8 * n));
+            m_count += 8 * n;
+            m_at += n;
+            m_loaded += std::uint64_t(n);
+            return;
+        }
+    }
+    fillSlow();
+}
+
 inline std::uint32_t JpegBits::peek(int count)
 {
     if (m_count < count)

@@ -30,8 +30,10 @@ std::optional<JpegFrame> dcFrameOf(const jpeg_decompress_struct &info)
     const std::optional<JpegColours> colours = coloursOf(info.jpeg_color_space);
     const int count = info.num_components;
     // A baseline file whose first scan lacks a component has its components in scans of their
-    // own: libjpeg would keep every coefficient of the picture.
-    const bool sequential = !info.progressive_mode && info.comps_in_scan < count;
+    // own: libjpeg would keep every coefficient of the picture. One whose scan holds them all is
+    // walked where it has no restart markers (it splits on two cores without them, dc_split.h);
+    // with them, libjpeg decodes it in two parts (jpeg_split.h).
+    const bool sequential = !info.progressive_mode && (info.comps_in_scan < count || info.restart_interval == 0);
     // Arithmetic coding only where the AC coefficients need not be decoded to be passed over.
     if (!(info.progressive_mode || sequential) || (info.arith_code && sequential) || !colours
         || (count != 1 && count != 3 && count != 4))
@@ -86,7 +88,9 @@ bool drawnFromDc(const jpeg_decompress_struct &info, const SourceFile &file, qin
     const QSize stored(int(info.image_width), int(info.image_height));
     if (DcImageCovers(stored, fit, kSharpCover))
         return true;
-    return DcImageCovers(stored, fit)
+    // A scan of every component is decoded a row at a time by libjpeg, in its bounds.
+    const bool interleaved = !info.progressive_mode && info.comps_in_scan == info.num_components;
+    return !interleaved && DcImageCovers(stored, fit)
            && (coefficientBytes(info) > limits::kMaxJpegWholeCoefficientBytes || !fewScans(file, from));
 }
 

@@ -1,0 +1,170 @@
+// A baseline JPEG without restart markers, its DC values walked on two cores from the start and
+// from the middle: the box is the one the walk on one core gives, byte for byte, for every
+// sampling and colour kind, and the two halves do meet; damage on either side of the middle
+// fails as the one-core walk fails; and the box is as close to the whole photo as libjpeg's 1/8
+// decode averaged.
+#include "jpeg_fixtures.h"
+#include "photo_loading.h"
+#include "photo_test_support.h"
+#include "core/cpus.h"
+#include "jpeg/dc_split.h"
+#include "jpeg/jpeg_failures.h"
+
+#include <QTest>
+
+#include <sched.h>
+
+using namespace photo_test;
+
+namespace {
+
+struct Outcome {
+    QImage picture;
+    QString failure;
+    bool split = false;
+};
+
+Outcome load(const QString &path)
+{
+    Outcome outcome;
+    try {
+        outcome.picture = velmora::LoadPhoto(path).picture;
+    } catch (const velmora::Exception &failure) {
+        outcome.failure = QString::fromStdString(failure.message());
+    }
+    outcome.split = jpeg::LastBaselineWalkSplit();
+    return outcome;
+}
+
+// The load with this thread (and so the load's threads) held to the processor it runs on.
+Outcome loadOnOneCpu(const QString &path)
+{
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    Outcome outcome = load(path);
+    sched_setaffinity(0, sizeof all, &all);
+    return outcome;
+}
+
+// The mean difference of two pictures of one size and format, in levels.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const int bytes = a.width() * (a.depth() / 8);
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < bytes; ++x)
+            sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+    }
+    return sum / (double(bytes) * a.height());
+}
+
+// `bytes` put over the file at `at` (a fraction of its length).
+QByteArray damaged(QByteArray jpeg, double at, const QByteArray &bytes)
+{
+    jpeg.replace(qsizetype(double(jpeg.size()) * at), bytes.size(), bytes);
+    return jpeg;
+}
+
+} // namespace
+
+class JpegDcSplitTest : public QObject {
+    Q_OBJECT
+
+    FixtureDir m_dir;
+    QByteArray m_photo; // 4:2:0, the kind most cameras write
+
+    // A noisy photo whose DC image is over 3 times the box (so the box comes from DC values) and
+    // whose data runs to several MiB, as cjpeg or ImageMagick writes it.
+    QByteArray encode(const QString &program, const QStringList &arguments)
+    {
+        return fixtures::encodeWithTool(QDir(m_dir.path()), fixtures::noisy(QSize(3801, 2611)), program, arguments);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        velmora::SetUpPhotoReaders();
+        if (velmora::photo::AvailableCpus() < 2)
+            QSKIP("one processor: the scan is walked in one part");
+        m_photo = encode("cjpeg", {"-quality", "97", "-outfile", "out.jpg", "in.ppm"});
+        QVERIFY2(m_photo.size() > 1 << 20, qPrintable(QString::number(m_photo.size())));
+    }
+
+    void asOnOneCore_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("gray");
+        const QStringList out{"-quality", "97", "-outfile", "out.jpg", "in.ppm"};
+        QTest::newRow("4:2:0") << "cjpeg" << out << false;
+        QTest::newRow("4:2:0, optimised tables") << "cjpeg" << QStringList{"-optimize"} + out << false;
+        QTest::newRow("4:2:2") << "cjpeg" << QStringList{"-sample", "2x1"} + out << false;
+        QTest::newRow("4:4:4") << "cjpeg" << QStringList{"-sample", "1x1"} + out << false;
+        QTest::newRow("gray") << "cjpeg" << QStringList{"-grayscale"} + out << true;
+        // Four inks sharing one table: the halves may meet at any block of an MCU.
+        QTest::newRow("CMYK") << "convert" << QStringList{"in.ppm", "-colorspace", "CMYK", "-quality", "97", "out.jpg"} << false;
+    }
+
+    void asOnOneCore()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, gray);
+        const QString path = m_dir.write("photo.jpg", encode(program, arguments));
+        const Outcome two = load(path), one = loadOnOneCpu(path);
+        QCOMPARE(two.failure, QString());
+        QCOMPARE(one.failure, QString());
+        QVERIFY2(two.split, "the halves never met");
+        QVERIFY(!one.split);
+        QCOMPARE(two.picture.size(), velmora::FitIntoBox(QSize(3801, 2611)));
+        QVERIFY(two.picture == one.picture);
+        if (program == "cjpeg") { // djpeg shows CMYK as stored, not as the box does
+            // As close to the whole photo averaged as libjpeg's 1/8 decode averaged is.
+            const QImage whole = fixtures::referenceBox(path, two.picture.size(), gray, QStringLiteral("8/8"));
+            const QImage eighth = fixtures::referenceBox(path, two.picture.size(), gray, QStringLiteral("1/8"));
+            const double ours = meanDifference(two.picture.convertToFormat(whole.format()), whole);
+            const double libjpeg = meanDifference(eighth, whole);
+            QVERIFY2(ours <= libjpeg, qPrintable(QStringLiteral("%1 against %2").arg(ours).arg(libjpeg)));
+        }
+    }
+
+    // Damage before the middle is met by the loading thread; past it, by the second thread, whose
+    // fault must be the file's and in the same words.
+    void damageFailsAsOnOneCore_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QString>("message");
+        const QByteArray ones = QByteArray("\xFF\x00", 2).repeated(8); // 64 one bits: no code has them
+        QTest::newRow("a bad code at a quarter") << damaged(m_photo, 0.25, ones) << named(jpeg::kBadCode);
+        QTest::newRow("a bad code at three quarters") << damaged(m_photo, 0.75, ones) << named(jpeg::kBadCode);
+        QTest::newRow("cut at three quarters") << m_photo.left(m_photo.size() * 3 / 4) << named(jpeg::kFileEnds);
+        QTest::newRow("an EOI at three quarters") << damaged(m_photo, 0.75, "\xFF\xD9") << named(jpeg::kSegmentEnds);
+    }
+
+    void damageFailsAsOnOneCore()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QString, message);
+        const QString path = m_dir.write("damaged.jpg", jpeg);
+        QCOMPARE(loadOnOneCpu(path).failure, message);
+        QCOMPARE(load(path).failure, message);
+    }
+
+    // A changed byte past the middle may or may not break the data; either way both walks agree.
+    void changedBytesAsOnOneCore()
+    {
+        for (const double at : {0.5, 0.6, 0.9}) {
+            const QString path = m_dir.write("changed.jpg", damaged(m_photo, at, "\x5A\x3C"));
+            const Outcome two = load(path), one = loadOnOneCpu(path);
+            QCOMPARE(two.failure, one.failure);
+            QVERIFY(two.picture == one.picture);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(JpegDcSplitTest)
+#include "jpeg_dc_split_test.moc"
