@@ -20,7 +20,6 @@ bool isFrameMarker(int marker)
 {
     return marker >= 0xC0 && marker <= 0xCF && marker != kDht && marker != 0xC8 && marker != 0xCC;
 }
-bool isRestart(int marker) { return marker >= 0xD0 && marker <= 0xD7; }
 
 class DcWalk {
 public:
@@ -37,7 +36,6 @@ private:
     std::vector<std::uint8_t> segment();
     void checkFirstDc(const JpegScan &scan) const;
     int decodeDc(const JpegScan &scan);
-    void restart(const Marker &marker, int n);
     void decodeBlocks(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan,
                       std::array<std::int64_t, 4> &predictions, std::uint32_t column, std::uint32_t row);
     std::int64_t nextDc(JpegBits &bits, JpegArithDc *arith, const JpegScan &scan, std::size_t i, std::int64_t &prediction);
@@ -90,7 +88,7 @@ int DcWalk::betweenScans(int marker)
     default:
         if (isFrameMarker(marker))
             Fail(kTwoSof);
-        if (!isRestart(marker)) // APPn, COM, DNL and the like: passed over
+        if (!IsRestart(marker)) // APPn, COM, DNL and the like: passed over
             segment();
     }
     return FindMarker(m_bytes).code; // stray bytes before it are passed over, as libjpeg does
@@ -190,8 +188,7 @@ std::int64_t DcWalk::nextDc(JpegBits &bits, JpegArithDc *arith, const JpegScan &
 
 int DcWalk::decodeDc(const JpegScan &scan)
 {
-    if (m_frame.sequential && !m_frame.arithmetic && m_tables.restartInterval == 0
-        && scan.count == int(m_frame.components.size())) {
+    if (m_frame.sequential && !m_frame.arithmetic && scan.count == int(m_frame.components.size())) {
         const int marker = WalkBaselineScan(m_bytes, m_file, m_frame, m_tables, scan, m_box, m_out);
         m_done.fill(true);
         return marker;
@@ -213,7 +210,7 @@ int DcWalk::decodeDc(const JpegScan &scan)
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
             if (interval != 0 && left-- == 0) {
-                restart(arith ? arith->endOfData() : bits.endOfData(), next);
+                CheckRestart(arith ? arith->endOfData() : bits.endOfData(), next);
                 next = (next + 1) & 7;
                 predictions = {};
                 if (arith)
@@ -228,18 +225,6 @@ int DcWalk::decodeDc(const JpegScan &scan)
     for (int i = 0; i < scan.count; ++i)
         m_done[scan.components[std::size_t(i)]] = true;
     return (arith ? arith->endOfData() : bits.endOfData()).code;
-}
-
-// The restart marker RSTn due after an interval, with no stray bytes before it: libjpeg reads
-// anything else as damaged data.
-void DcWalk::restart(const Marker &marker, int n)
-{
-    if (!isRestart(marker.code))
-        endedEarly(marker.code);
-    if (marker.stray > 0)
-        Fail(kExtraneous, {std::to_string(marker.stray), Hex(marker.code)});
-    if (marker.code != 0xD0 + n)
-        Fail(kRestartOrder, {Hex(marker.code), std::to_string(n)});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "jpeg/dc_split.h"
 
 #include "core/cpus.h"
+#include "jpeg/dc_mcu.h"
 #include "jpeg/jpeg_failures.h"
 
 #include <algorithm>
@@ -20,87 +21,26 @@ namespace {
 constexpr std::int64_t kMinSplitBytes = 1 << 20;     // below, a thread costs more than it saves
 constexpr std::uint64_t kMaxNoteBytes = 24u << 20;   // the second thread's notes at most (6 bytes a block)
 constexpr std::uint64_t kSearchMcus = 4096;          // MCUs past the middle looked at for a match
-constexpr std::size_t kMaxMcuBlocks = 10;
+constexpr std::int64_t kMaxRestartSearch = 4 << 20; // bytes past the middle searched for a restart marker
 
 thread_local bool lastWalkInStep = false;
 
 [[noreturn]] void endedEarly(int marker) { Fail(marker < 0 ? kFileEnds : kSegmentEnds); }
 
-struct McuBlock {
-    std::size_t slot = 0; // the scan's component slot, whose prediction it updates
-    std::size_t component = 0;
-    std::uint32_t across = 1, down = 1; // the component's blocks an MCU
-    std::uint32_t x = 0, y = 0;         // the block's place in its MCU
-    const JpegHuffman *dc = nullptr;
-    const JpegHuffman *ac = nullptr;
-    std::int64_t step = 1; // the DC quantisation step
+// Where the second thread starts: at `offset`, as if an MCU began there; or, in data with
+// restart markers, just after marker `code`, where one does begin.
+struct Start {
+    std::int64_t offset = 0;
+    int code = -1;
 };
-
-struct Layout {
-    std::vector<McuBlock> blocks;
-    std::uint32_t columns = 0, rows = 0; // MCUs across and down
-};
-
-Layout layoutOf(const JpegFrame &frame, const JpegTables &tables, const JpegScan &scan)
-{
-    Layout layout;
-    const bool single = scan.count == 1;
-    for (std::size_t i = 0; i < std::size_t(scan.count); ++i) {
-        const std::size_t c = scan.components[i];
-        const JpegComponent &component = frame.components[c];
-        const auto across = std::uint32_t(single ? 1 : component.h);
-        const auto down = std::uint32_t(single ? 1 : component.v);
-        for (std::uint32_t y = 0; y < down; ++y) {
-            for (std::uint32_t x = 0; x < across; ++x) {
-                layout.blocks.push_back({i, c, across, down, x, y, &tables.dc[std::size_t(scan.dcTable[i])],
-                                         &tables.ac[std::size_t(scan.acTable[i])],
-                                         tables.quantDc[std::size_t(component.quantTable)]});
-            }
-        }
-    }
-    const auto mcus = [](std::int64_t pixels, int factor) {
-        return std::uint32_t((pixels + 8 * factor - 1) / (8 * factor));
-    };
-    layout.columns = single ? frame.blockColumns(scan.components[0]) : mcus(frame.size.width(), frame.maxH());
-    layout.rows = single ? frame.blockRows(scan.components[0]) : mcus(frame.size.height(), frame.maxV());
-    return layout;
-}
-
-// One MCU: each block's DC value after its prediction into `values`; false for a bad code.
-bool decodeMcu(JpegBits &bits, const Layout &layout, std::array<std::int64_t, 4> &predictions, std::int64_t *values)
-{
-    for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
-        const McuBlock &block = layout.blocks[b];
-        const int size = bits.decode(*block.dc);
-        if (size < 0 || size > 15)
-            return false;
-        values[b] = predictions[block.slot] += bits.difference(size);
-        if (!bits.skipAc(*block.ac))
-            return false;
-    }
-    return true;
-}
-
-// The blocks of MCU `mcu` into the box, each as its 1 x 1 inverse DCT: the mean, rounded as
-// libjpeg rounds it.
-void addMcu(JpegDcBox &box, const Layout &layout, std::uint64_t mcu, const std::int64_t *values)
-{
-    const auto column = std::uint32_t(mcu % layout.columns), row = std::uint32_t(mcu / layout.columns);
-    for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
-        const McuBlock &block = layout.blocks[b];
-        const std::int64_t mean = ((values[b] * block.step + 4) >> 3) + 128;
-        box.add(block.component, column * block.across + block.x, row * block.down + block.y,
-                int(std::clamp<std::int64_t>(mean, 0, 255)));
-    }
-}
 
 // The second thread's walk from the middle of the data, and its notes: where each block starts
 // and its DC difference.
 class SecondHalf {
 public:
     // `most`: blocks noted at most.
-    SecondHalf(const SourceFile &file, std::int64_t start, const Layout &layout, std::uint64_t most)
-        : m_bytes(file, start), m_bits(m_bytes), m_layout(layout), m_most(most)
+    SecondHalf(const SourceFile &file, Start start, const McuLayout &layout, std::uint64_t most)
+        : m_bytes(file, start.offset), m_bits(m_bytes), m_start(start), m_layout(layout), m_most(most)
         , m_starts(new std::uint32_t[most]) // address space only, until written
         , m_differences(new std::int16_t[most])
     {
@@ -154,13 +94,22 @@ private:
         m_ended.notify_all();
     }
 
-    // Notes blocks until a bad code, the end of the data, the bound or a stop.
+    // Notes blocks until a bad code, the end of the data, a restart marker out of turn (or
+    // after stray bytes), the bound or a stop.
     void walk()
     {
         const std::vector<McuBlock> &blocks = m_layout.blocks;
+        const unsigned interval = m_layout.interval;
+        int next = (m_start.code + 1) & 7; // the restart marker due next, when there are any
         for (std::uint64_t mcu = 0; m_noted + blocks.size() <= m_most; ++mcu) {
             if (mcu % 1024 == 0 && m_stop)
                 return;
+            if (interval != 0 && mcu > 0 && mcu % interval == 0) {
+                const Marker marker = m_bits.endOfData();
+                if (marker.code != 0xD0 + next || marker.stray > 0)
+                    return;
+                next = (next + 1) & 7;
+            }
             for (const McuBlock &block : blocks) {
                 const std::uint64_t at = m_bits.position();
                 if (at > UINT32_MAX)
@@ -179,7 +128,8 @@ private:
 
     ByteReader m_bytes;
     JpegBits m_bits;
-    const Layout &m_layout;
+    const Start m_start;
+    const McuLayout &m_layout;
     const std::uint64_t m_most;
     std::unique_ptr<std::uint32_t[]> m_starts;
     std::unique_ptr<std::int16_t[]> m_differences;
@@ -194,7 +144,7 @@ private:
 // Whether an MCU's blocks, read from block `shift` of an MCU on, use the same tables as read
 // from its first: then a walk that took block `shift` for the first decodes as the file's own.
 // (A CMYK file with one table for its four inks agrees at every shift; 4:2:0 only at 0.)
-bool sameTablesAt(const Layout &layout, std::size_t shift)
+bool sameTablesAt(const McuLayout &layout, std::size_t shift)
 {
     const std::size_t count = layout.blocks.size();
     for (std::size_t b = 0; b < count; ++b) {
@@ -205,15 +155,125 @@ bool sameTablesAt(const Layout &layout, std::size_t shift)
     return true;
 }
 
-// A byte near the middle of the data that does not follow an FF, for the second thread to start at.
-std::int64_t middleOf(const SourceFile &file, std::int64_t start)
+// Where the second thread starts: a byte near the middle of the data that does not follow an FF;
+// with restart markers, just after the first one past the middle (within kMaxRestartSearch).
+std::optional<Start> secondStart(const SourceFile &file, std::int64_t from, unsigned interval)
 {
-    std::int64_t middle = start + (file.size() - start) / 2;
+    std::int64_t middle = from + (file.size() - from) / 2;
+    if (interval != 0) {
+        ByteReader bytes(file, middle, kMaxRestartSearch);
+        for (int code = NextCodeAfterFf(bytes); code >= 0; code = NextCodeAfterFf(bytes)) {
+            if (IsRestart(code))
+                return Start{bytes.position(), code & 7};
+            if (code != 0)
+                return std::nullopt; // the data ends first
+        }
+        return std::nullopt;
+    }
     std::uint8_t before = 0;
     while (middle < file.size() && file.readAt(middle - 1, &before, 1) == 1 && before == 0xFF)
         ++middle;
-    return middle;
+    return Start{middle, -1};
 }
+
+// The loading thread's walk of the scan, from its start.
+class FirstHalf {
+public:
+    FirstHalf(ByteReader &bytes, const SourceFile &file, const McuLayout &layout, JpegDcBox &box, BoxStream &out)
+        : m_bytes(bytes), m_bits(bytes), m_layout(layout), m_box(box), m_out(out)
+    {
+        const std::uint64_t blocks = std::uint64_t(layout.columns) * layout.rows * layout.blocks.size();
+        if (AvailableCpus() < 2 || file.size() - bytes.position() < kMinSplitBytes)
+            return;
+        const std::optional<Start> start = secondStart(file, bytes.position(), layout.interval);
+        if (!start)
+            return;
+        m_half.emplace(file, *start, layout, std::min(blocks, kMaxNoteBytes / 6));
+        if (m_half->started())
+            m_bits.setMark(start->offset);
+        else
+            m_half.reset();
+    }
+
+    int walk()
+    {
+        const std::uint64_t total = std::uint64_t(m_layout.columns) * m_layout.rows;
+        const unsigned interval = m_layout.interval;
+        for (std::uint64_t mcu = 0; mcu < total; ++mcu) {
+            if (interval != 0 && mcu > 0 && mcu % interval == 0) {
+                CheckRestart(m_bits.endOfData(), int((mcu / interval - 1) & 7));
+                m_predictions = {};
+            }
+            if (m_half && m_bits.bitsBeforeMark() && inStep(mcu, total))
+                return m_half->marker();
+            if (mcu % m_layout.columns == 0)
+                m_out.advance(m_bytes.position(), m_bytes.end());
+            if (!DecodeMcu(m_bits, m_layout, m_predictions, m_values.data()))
+                Fail(kBadCode);
+            if (m_bits.overran())
+                endedEarly(m_bits.marker());
+            AddMcu(m_box, m_layout, mcu, m_values.data());
+        }
+        return m_bits.endOfData().code;
+    }
+
+private:
+    // At the start of MCU `mcu`, past the middle: whether the second thread's notes, from a
+    // block that starts at this bit, make the rest of the picture. The first time, waits for them.
+    bool inStep(std::uint64_t mcu, std::uint64_t total)
+    {
+        if (!m_waited) {
+            m_half->finish([&] { m_out.advance(m_bytes.position(), m_bytes.end()); });
+            m_waited = true;
+        }
+        const std::int64_t at = std::int64_t(m_bits.position()) - std::int64_t(*m_bits.bitsBeforeMark());
+        if (at < 0)
+            return false;
+        const std::span<const std::uint32_t> starts = m_half->starts();
+        const std::size_t count = m_layout.blocks.size();
+        while (m_block < starts.size() && std::int64_t(starts[m_block]) < at)
+            ++m_block;
+        if (m_block == starts.size() || ++m_searched > kSearchMcus) {
+            m_half.reset(); // never in step: on alone
+            return false;
+        }
+        if (std::int64_t(starts[m_block]) != at || !sameTablesAt(m_layout, m_block % count))
+            return false;
+        // The marker the second thread began after, if any, was checked on the way here.
+        if (starts.size() - m_block < (total - mcu) * count) {
+            m_half.reset(); // out of notes (the data ends or is damaged there): on alone, to fail in its words
+            return false;
+        }
+        takeNotes(mcu, total);
+        return true;
+    }
+
+    // The second thread's differences from MCU `mcu` on are the file's.
+    void takeNotes(std::uint64_t mcu, std::uint64_t total)
+    {
+        lastWalkInStep = true;
+        const unsigned interval = m_layout.interval;
+        for (std::uint64_t m = mcu; m < total; ++m) {
+            if (interval != 0 && m > mcu && m % interval == 0)
+                m_predictions = {};
+            for (std::size_t b = 0; b < m_layout.blocks.size(); ++b)
+                m_values[b] = m_predictions[m_layout.blocks[b].slot] += m_half->difference(m_block++);
+            AddMcu(m_box, m_layout, m, m_values.data());
+        }
+    }
+
+    ByteReader &m_bytes;
+    JpegBits m_bits;
+    const McuLayout &m_layout;
+    JpegDcBox &m_box;
+    BoxStream &m_out;
+    std::optional<SecondHalf> m_half;
+    std::array<std::int64_t, 4> m_predictions{};
+    std::array<std::int64_t, kMaxMcuBlocks> m_values{};
+    bool m_waited = false;
+    std::size_t m_block = 0; // the second thread's block looked at
+    std::uint64_t m_searched = 0;
+};
 
 } // namespace
 
@@ -221,61 +281,8 @@ int WalkBaselineScan(ByteReader &bytes, const SourceFile &file, const JpegFrame 
                      const JpegScan &scan, JpegDcBox &box, BoxStream &out)
 {
     lastWalkInStep = false;
-    const Layout layout = layoutOf(frame, tables, scan);
-    const std::size_t count = layout.blocks.size();
-    const std::uint64_t total = std::uint64_t(layout.columns) * layout.rows;
-    JpegBits bits(bytes);
-    std::optional<SecondHalf> half;
-    if (AvailableCpus() >= 2 && file.size() - bytes.position() >= kMinSplitBytes) {
-        const std::int64_t middle = middleOf(file, bytes.position());
-        half.emplace(file, middle, layout, std::min(total * count, kMaxNoteBytes / 6));
-        if (half->started())
-            bits.setMark(middle);
-        else
-            half.reset();
-    }
-    std::array<std::int64_t, 4> predictions{};
-    std::array<std::int64_t, kMaxMcuBlocks> values{};
-    bool waited = false;
-    std::size_t block = 0; // the second thread's block looked at
-    std::uint64_t searched = 0;
-    for (std::uint64_t mcu = 0; mcu < total; ++mcu) {
-        if (half && bits.bitsBeforeMark()) {
-            if (!waited) {
-                half->finish([&] { out.advance(bytes.position(), bytes.end()); });
-                waited = true;
-            }
-            const std::int64_t at = std::int64_t(bits.position()) - std::int64_t(*bits.bitsBeforeMark());
-            const std::span<const std::uint32_t> starts = half->starts();
-            while (at >= 0 && block < starts.size() && std::int64_t(starts[block]) < at)
-                ++block;
-            if (at >= 0 && block < starts.size() && std::int64_t(starts[block]) == at
-                && sameTablesAt(layout, block % count)) {
-                const std::uint64_t needed = (total - mcu) * count;
-                if (starts.size() - block >= needed) {
-                    // In step: the second thread's differences from here on are the file's.
-                    lastWalkInStep = true;
-                    for (std::uint64_t m = mcu; m < total; ++m) {
-                        for (std::size_t b = 0; b < count; ++b)
-                            values[b] = predictions[layout.blocks[b].slot] += half->difference(block++);
-                        addMcu(box, layout, m, values.data());
-                    }
-                    return half->marker();
-                }
-                half.reset(); // out of notes (the data ends or is damaged there): on alone, to fail in its words
-            } else if (at >= 0 && (block == starts.size() || ++searched > kSearchMcus)) {
-                half.reset(); // never in step: on alone
-            }
-        }
-        if (mcu % layout.columns == 0)
-            out.advance(bytes.position(), bytes.end());
-        if (!decodeMcu(bits, layout, predictions, values.data()))
-            Fail(kBadCode);
-        if (bits.overran())
-            endedEarly(bits.marker());
-        addMcu(box, layout, mcu, values.data());
-    }
-    return bits.endOfData().code;
+    const McuLayout layout = LayoutOf(frame, tables, scan);
+    return FirstHalf(bytes, file, layout, box, out).walk();
 }
 
 bool LastBaselineWalkSplit() { return lastWalkInStep; }

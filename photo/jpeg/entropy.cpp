@@ -8,12 +8,6 @@
 
 namespace velmora::photo::jpeg {
 
-namespace {
-
-bool isRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
-
-} // namespace
-
 int AfterFill(ByteReader &bytes)
 {
     std::int64_t run = 1;
@@ -24,6 +18,16 @@ int AfterFill(ByteReader &bytes)
         byte = bytes.get();
     }
     return byte;
+}
+
+void CheckRestart(const Marker &marker, int n)
+{
+    if (!IsRestart(marker.code))
+        Fail(marker.code < 0 ? kFileEnds : kSegmentEnds);
+    if (marker.stray > 0)
+        Fail(kExtraneous, {std::to_string(marker.stray), Hex(marker.code)});
+    if (marker.code != 0xD0 + n)
+        Fail(kRestartOrder, {Hex(marker.code), std::to_string(n)});
 }
 
 std::string Hex(int value)
@@ -74,9 +78,9 @@ int SkipScanData(ByteReader &bytes, unsigned restartInterval)
         const int code = NextCodeAfterFf(bytes);
         if (code < 0)
             return -1;
-        if (code == 0 || (isRestart(code) && restartInterval == 0))
+        if (code == 0 || (IsRestart(code) && restartInterval == 0))
             continue;
-        if (!isRestart(code))
+        if (!IsRestart(code))
             return code;
         if (code != 0xD0 + expected)
             Fail(kRestartOrder, {Hex(code), std::to_string(expected)});

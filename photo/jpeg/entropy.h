@@ -43,6 +43,13 @@ int NextCodeAfterFf(ByteReader &bytes);
 // from RST0, as libjpeg wants them (else kRestartOrder).
 int SkipScanData(ByteReader &bytes, unsigned restartInterval);
 
+// RST0 .. RST7.
+inline bool IsRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
+
+// The restart marker RSTn due after an interval, with no stray bytes before it: libjpeg reads
+// anything else as damaged data (kFileEnds or kSegmentEnds, kExtraneous, kRestartOrder).
+void CheckRestart(const Marker &marker, int n);
+
 // A marker code or table number as libjpeg's messages write it: 0xd3.
 std::string Hex(int value);
 

@@ -31,9 +31,8 @@ std::optional<JpegFrame> dcFrameOf(const jpeg_decompress_struct &info)
     const int count = info.num_components;
     // A baseline file whose first scan lacks a component has its components in scans of their
     // own: libjpeg would keep every coefficient of the picture. One whose scan holds them all is
-    // walked where it has no restart markers (it splits on two cores without them, dc_split.h);
-    // with them, libjpeg decodes it in two parts (jpeg_split.h).
-    const bool sequential = !info.progressive_mode && (info.comps_in_scan < count || info.restart_interval == 0);
+    // walked on two cores (dc_split.h).
+    const bool sequential = !info.progressive_mode;
     // Arithmetic coding only where the AC coefficients need not be decoded to be passed over.
     if (!(info.progressive_mode || sequential) || (info.arith_code && sequential) || !colours
         || (count != 1 && count != 3 && count != 4))

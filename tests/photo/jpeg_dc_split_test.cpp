@@ -1,8 +1,8 @@
-// A baseline JPEG without restart markers, its DC values walked on two cores from the start and
-// from the middle: the box is the one the walk on one core gives, byte for byte, for every
-// sampling and colour kind, and the two halves do meet; damage on either side of the middle
-// fails as the one-core walk fails; and the box is as close to the whole photo as libjpeg's 1/8
-// decode averaged.
+// A baseline JPEG, its DC values walked on two cores from the start and from the middle (or the
+// first restart marker past it): the box is the one the walk on one core gives, byte for byte,
+// for every sampling, colour and restart kind, and the two halves do meet; damage on either side
+// of the middle fails as the one-core walk fails; and the box is as close to the whole photo as
+// libjpeg's 1/8 decode averaged.
 #include "jpeg_fixtures.h"
 #include "photo_loading.h"
 #include "photo_test_support.h"
@@ -74,7 +74,8 @@ class JpegDcSplitTest : public QObject {
     Q_OBJECT
 
     FixtureDir m_dir;
-    QByteArray m_photo; // 4:2:0, the kind most cameras write
+    QByteArray m_photo;    // 4:2:0, the kind most cameras write
+    QByteArray m_restarts; // the same with a restart marker after each MCU row, as many cameras write
 
     // A noisy photo whose DC image is over 3 times the box (so the box comes from DC values) and
     // whose data runs to several MiB, as cjpeg or ImageMagick writes it.
@@ -92,6 +93,7 @@ private slots:
             QSKIP("one processor: the scan is walked in one part");
         m_photo = encode("cjpeg", {"-quality", "97", "-outfile", "out.jpg", "in.ppm"});
         QVERIFY2(m_photo.size() > 1 << 20, qPrintable(QString::number(m_photo.size())));
+        m_restarts = encode("cjpeg", {"-quality", "97", "-restart", "1", "-outfile", "out.jpg", "in.ppm"});
     }
 
     void asOnOneCore_data()
@@ -105,6 +107,12 @@ private slots:
         QTest::newRow("4:2:2") << "cjpeg" << QStringList{"-sample", "2x1"} + out << false;
         QTest::newRow("4:4:4") << "cjpeg" << QStringList{"-sample", "1x1"} + out << false;
         QTest::newRow("gray") << "cjpeg" << QStringList{"-grayscale"} + out << true;
+        // With restart markers the second thread starts just after one, where an MCU begins.
+        QTest::newRow("a restart every MCU row") << "cjpeg" << QStringList{"-restart", "1"} + out << false;
+        QTest::newRow("a restart every 7 MCUs, 4:4:4") << "cjpeg" << QStringList{"-restart", "7B", "-sample", "1x1"} + out
+                                                     << false;
+        QTest::newRow("gray, a restart every 500 MCUs") << "cjpeg" << QStringList{"-restart", "500B", "-grayscale"} + out
+                                                        << true;
         // Four inks sharing one table: the halves may meet at any block of an MCU.
         QTest::newRow("CMYK") << "convert" << QStringList{"in.ppm", "-colorspace", "CMYK", "-quality", "97", "out.jpg"} << false;
     }
@@ -143,6 +151,21 @@ private slots:
         QTest::newRow("a bad code at three quarters") << damaged(m_photo, 0.75, ones) << named(jpeg::kBadCode);
         QTest::newRow("cut at three quarters") << m_photo.left(m_photo.size() * 3 / 4) << named(jpeg::kFileEnds);
         QTest::newRow("an EOI at three quarters") << damaged(m_photo, 0.75, "\xFF\xD9") << named(jpeg::kSegmentEnds);
+        // 163 restart markers, one after each MCU row: the second thread starts after the 82nd.
+        using fixtures::withRestartChanged;
+        QTest::newRow("RST2 for RST1 in the first half") << withRestartChanged(m_restarts, 0, 41, 2)
+                                                         << named(jpeg::kRestartOrder, {"0xd2", "1"});
+        QTest::newRow("RST5 for RST4 where the second thread starts") << withRestartChanged(m_restarts, 0, 84, 5)
+                                                                      << named(jpeg::kRestartOrder, {"0xd5", "4"});
+        QTest::newRow("RST0 for RST6 near the end") << withRestartChanged(m_restarts, 0, 150, 0)
+                                                    << named(jpeg::kRestartOrder, {"0xd0", "6"});
+        // Two markers, after MCU rows 60 and 120: the second thread starts after the last one,
+        // which only its number shows damaged.
+        const QByteArray sparse = encode("cjpeg", {"-quality", "97", "-restart", "60", "-outfile", "out.jpg", "in.ppm"});
+        QTest::newRow("RST5 for RST1, the last marker") << withRestartChanged(sparse, 0, 1, 5)
+                                                       << named(jpeg::kRestartOrder, {"0xd5", "1"});
+        QTest::newRow("stray bytes before RST3 in the second half") << withRestartChanged(m_restarts, 0, 123, -1, "\x12\x34")
+                                                                    << named(jpeg::kExtraneous, {"2", "0xd3"});
     }
 
     void damageFailsAsOnOneCore()
