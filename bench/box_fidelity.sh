@@ -8,6 +8,7 @@
 # by bench/box_fidelity.py; a JPEG drawn 1:1 is held against `djpeg -dct int`. Prints a Markdown
 # table: mean absolute difference and 99th percentile (0-255, colours on white), both tools.
 #   bench/box_fidelity.sh [--ratio R] [--keep DIR] [--small] [FILES...]
+# BOX_PICTURE=PATH: another build's bench/box_picture, to compare builds.
 # Without FILES: every file in bench/photos (bench/make_photos.sh) and small files made here (line
 # art in five forms, Adobe RGB, ProPhoto, profiled CMYK, palette GIF and XPM, small JPEGs, interlaced
 # PNG photos, a BMP photo, an EXIF turn, transparency); --small: only those. --ratio: the screen's

@@ -3,7 +3,7 @@
 # prints, for each, the wall time, the peak memory and the one line the program printed, with
 # a verdict against the limits a sound loader keeps (2 s, 256 MiB). Needs python3, cjpeg
 # (libjpeg-turbo-progs), convert (imagemagick) and GNU time (time).
-#   bench/hostile_files.sh [FOLDER]
+#   bench/hostile_files.sh [FOLDER]        (VELMORA_CLI=PATH: another build's velmora-cli)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 missing=()
@@ -14,7 +14,7 @@ if ((${#missing[@]})); then
     echo "hostile_files.sh: missing ${missing[*]}; install: apt-get install python3 libjpeg-turbo-progs imagemagick time coreutils" >&2
     exit 2
 fi
-cli=build/velmora-cli
+cli=${VELMORA_CLI:-build/velmora-cli}
 [ -x "$cli" ] || { echo "hostile_files.sh: build $cli first (cmake --build --preset dev)" >&2; exit 2; }
 folder=${1:-build/hostile}
 python3 bench/make_hostile.py "$folder"
