@@ -189,9 +189,9 @@ std::int64_t DcWalk::nextDc(JpegBits &bits, JpegArithDc *arith, const JpegScan &
 int DcWalk::decodeDc(const JpegScan &scan)
 {
     if (m_frame.sequential && !m_frame.arithmetic && scan.count == int(m_frame.components.size())) {
-        const int marker = WalkBaselineScan(m_bytes, m_file, m_frame, m_tables, scan, m_box, m_out);
+        WalkBaselineScan(m_bytes, m_file, m_frame, m_tables, scan, m_box, m_out);
         m_done.fill(true);
-        return marker;
+        return kEoi; // every component is in: what follows is not read
     }
     JpegBits bits(m_bytes);
     std::optional<JpegArithDc> coder;

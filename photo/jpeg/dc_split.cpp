@@ -5,6 +5,7 @@
 #include "jpeg/jpeg_failures.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -80,7 +81,6 @@ public:
     // DC difference. The walk took the first block for the first of an MCU.
     std::span<const std::uint32_t> starts() const { return {m_starts.get(), m_noted}; }
     std::int32_t difference(std::size_t block) const { return m_differences[block]; }
-    int marker() const { return m_bits.marker(); }
 
 private:
     void run()
@@ -170,10 +170,14 @@ std::optional<Start> secondStart(const SourceFile &file, std::int64_t from, unsi
         }
         return std::nullopt;
     }
-    std::uint8_t before = 0;
-    while (middle < file.size() && file.readAt(middle - 1, &before, 1) == 1 && before == 0xFF)
-        ++middle;
-    return Start{middle, -1};
+    // Within a run of FF fill bytes (a real file has none) no start: a split there would crawl.
+    std::array<std::uint8_t, 16> before{};
+    const qint64 got = file.readAt(middle - 1, before.data(), qint64(before.size()));
+    for (qint64 i = 0; i < got; ++i) {
+        if (before[std::size_t(i)] != 0xFF)
+            return Start{middle + i, -1};
+    }
+    return std::nullopt;
 }
 
 // The loading thread's walk of the scan, from its start.
@@ -195,7 +199,7 @@ public:
             m_half.reset();
     }
 
-    int walk()
+    void walk()
     {
         const std::uint64_t total = std::uint64_t(m_layout.columns) * m_layout.rows;
         const unsigned interval = m_layout.interval;
@@ -205,7 +209,7 @@ public:
                 m_predictions = {};
             }
             if (m_half && m_bits.bitsBeforeMark() && inStep(mcu, total))
-                return m_half->marker();
+                return;
             if (mcu % m_layout.columns == 0)
                 m_out.advance(m_bytes.position(), m_bytes.end());
             if (!DecodeMcu(m_bits, m_layout, m_predictions, m_values.data()))
@@ -214,7 +218,6 @@ public:
                 endedEarly(m_bits.marker());
             AddMcu(m_box, m_layout, mcu, m_values.data());
         }
-        return m_bits.endOfData().code;
     }
 
 private:
@@ -277,12 +280,12 @@ private:
 
 } // namespace
 
-int WalkBaselineScan(ByteReader &bytes, const SourceFile &file, const JpegFrame &frame, const JpegTables &tables,
-                     const JpegScan &scan, JpegDcBox &box, BoxStream &out)
+void WalkBaselineScan(ByteReader &bytes, const SourceFile &file, const JpegFrame &frame, const JpegTables &tables,
+                      const JpegScan &scan, JpegDcBox &box, BoxStream &out)
 {
     lastWalkInStep = false;
     const McuLayout layout = LayoutOf(frame, tables, scan);
-    return FirstHalf(bytes, file, layout, box, out).walk();
+    FirstHalf(bytes, file, layout, box, out).walk();
 }
 
 bool LastBaselineWalkSplit() { return lastWalkInStep; }

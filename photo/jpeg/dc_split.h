@@ -24,9 +24,10 @@
 namespace velmora::photo::jpeg {
 
 // `bytes` stands at the scan's data, just after its SOS segment. The DC values go into `box`.
-// Gives the marker after the data (-1 for the end of the file).
-int WalkBaselineScan(ByteReader &bytes, const SourceFile &file, const JpegFrame &frame, const JpegTables &tables,
-                     const JpegScan &scan, JpegDcBox &box, BoxStream &out);
+// Nothing after the last block is read: the picture is whole there (as libjpeg's scaled decode
+// stops after its last row).
+void WalkBaselineScan(ByteReader &bytes, const SourceFile &file, const JpegFrame &frame, const JpegTables &tables,
+                      const JpegScan &scan, JpegDcBox &box, BoxStream &out);
 
 // Whether the last walk on this thread took the second thread's values (for the tests: a split
 // that never falls into step costs time, not pixels).

@@ -177,6 +177,18 @@ private slots:
         QCOMPARE(load(path).failure, message);
     }
 
+    // The picture is whole after its last block: 5 MiB of stray bytes before the EOI (more than
+    // a marker may follow) are not read, on one core or two.
+    void nothingAfterTheLastBlockIsRead()
+    {
+        const QString intact = m_dir.write("intact.jpg", m_photo);
+        const QString padded = m_dir.write("padded.jpg", m_photo.chopped(2) + QByteArray(5 << 20, '\x11') + "\xFF\xD9");
+        const QImage box = load(intact).picture;
+        QVERIFY(!box.isNull());
+        QVERIFY(load(padded).picture == box);
+        QVERIFY(loadOnOneCpu(padded).picture == box);
+    }
+
     // A changed byte past the middle may or may not break the data; either way both walks agree.
     void changedBytesAsOnOneCore()
     {
