@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kDac = 0xCC, kSos = 0xDA, kDht = 0xC4, kDqt = 0xDB, kDri = 0xDD, kEoi = 0xD9, kSoi = 0xD8;
 
-[[noreturn]] void endedEarly(int marker) { Fail(marker < 0 ? kFileEnds : kSegmentEnds); }
-
 bool isFrameMarker(int marker)
 {
     return marker >= 0xC0 && marker <= 0xCF && marker != kDht && marker != 0xC8 && marker != 0xCC;
@@ -77,7 +75,7 @@ int DcWalk::scan()
 int DcWalk::betweenScans(int marker)
 {
     if (marker < 0)
-        endedEarly(marker);
+        DataEnded(marker);
     switch (marker) {
     case kEoi: Fail(kScansIncomplete);
     case kSoi: Fail(kTwoSoi);
@@ -99,7 +97,7 @@ std::vector<std::uint8_t> DcWalk::segment()
     const int high = m_bytes.get();
     const int low = m_bytes.get();
     if (low < 0)
-        endedEarly(low);
+        DataEnded(low);
     const int length = high << 8 | low;
     if (length < 2)
         Fail(kBadLength);
@@ -107,7 +105,7 @@ std::vector<std::uint8_t> DcWalk::segment()
     for (std::uint8_t &byte : bytes) {
         const int value = m_bytes.get();
         if (value < 0)
-            endedEarly(value);
+            DataEnded(value);
         byte = std::uint8_t(value);
     }
     return bytes;
@@ -219,7 +217,7 @@ int DcWalk::decodeDc(const JpegScan &scan)
             }
             decodeBlocks(bits, arith, scan, predictions, column, row);
             if (!arith && bits.overran())
-                endedEarly(bits.marker());
+                DataEnded(bits.marker());
         }
     }
     for (int i = 0; i < scan.count; ++i)

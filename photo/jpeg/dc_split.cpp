@@ -26,8 +26,6 @@ constexpr std::int64_t kMaxRestartSearch = 4 << 20; // bytes past the middle sea
 
 thread_local bool lastWalkInStep = false;
 
-[[noreturn]] void endedEarly(int marker) { Fail(marker < 0 ? kFileEnds : kSegmentEnds); }
-
 // Where the second thread starts: at `offset`, as if an MCU began there; or, in data with
 // restart markers, just after marker `code`, where one does begin.
 struct Start {
@@ -155,11 +153,11 @@ bool sameTablesAt(const McuLayout &layout, std::size_t shift)
     return true;
 }
 
-// Where the second thread starts: a byte near the middle of the data that does not follow an FF;
-// with restart markers, just after the first one past the middle (within kMaxRestartSearch).
-std::optional<Start> secondStart(const SourceFile &file, std::int64_t from, unsigned interval)
+// Where the second thread starts, to take `share` of the data: a byte there that does not follow
+// an FF; with restart markers, just after the first one past it (within kMaxRestartSearch).
+std::optional<Start> secondStart(const SourceFile &file, std::int64_t from, unsigned interval, double share)
 {
-    std::int64_t middle = from + (file.size() - from) / 2;
+    std::int64_t middle = from + std::int64_t(double(file.size() - from) * (1 - share));
     if (interval != 0) {
         ByteReader bytes(file, middle, kMaxRestartSearch);
         for (int code = NextCodeAfterFf(bytes); code >= 0; code = NextCodeAfterFf(bytes)) {
@@ -189,10 +187,13 @@ public:
         const std::uint64_t blocks = std::uint64_t(layout.columns) * layout.rows * layout.blocks.size();
         if (AvailableCpus() < 2 || file.size() - bytes.position() < kMinSplitBytes)
             return;
-        const std::optional<Start> start = secondStart(file, bytes.position(), layout.interval);
+        // The second thread takes the last half, or less where its notes could not hold half.
+        const std::uint64_t most = std::min(blocks, kMaxNoteBytes / 6);
+        const double share = std::min(0.5, 0.9 * double(most) / double(blocks));
+        const std::optional<Start> start = secondStart(file, bytes.position(), layout.interval, share);
         if (!start)
             return;
-        m_half.emplace(file, *start, layout, std::min(blocks, kMaxNoteBytes / 6));
+        m_half.emplace(file, *start, layout, most);
         if (m_half->started())
             m_bits.setMark(start->offset);
         else
@@ -215,7 +216,7 @@ public:
             if (!DecodeMcu(m_bits, m_layout, m_predictions, m_values.data()))
                 Fail(kBadCode);
             if (m_bits.overran())
-                endedEarly(m_bits.marker());
+                DataEnded(m_bits.marker());
             AddMcu(m_box, m_layout, mcu, m_values.data());
         }
     }

@@ -20,10 +20,12 @@ int AfterFill(ByteReader &bytes)
     return byte;
 }
 
+void DataEnded(int marker) { Fail(marker < 0 ? kFileEnds : kSegmentEnds); }
+
 void CheckRestart(const Marker &marker, int n)
 {
     if (!IsRestart(marker.code))
-        Fail(marker.code < 0 ? kFileEnds : kSegmentEnds);
+        DataEnded(marker.code);
     if (marker.stray > 0)
         Fail(kExtraneous, {std::to_string(marker.stray), Hex(marker.code)});
     if (marker.code != 0xD0 + n)

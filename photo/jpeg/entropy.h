@@ -1,8 +1,7 @@
-// The markers and Huffman codes of a JPEG's entropy-coded data, for the DC preview of
-// progressive files.
+// The markers and Huffman codes of a JPEG's entropy-coded data, for the DC walk of its scans
+// (dc_preview.h, dc_split.h).
 //
-// JpegBits takes bits from scan data,
-// turning FF 00 back into FF and stopping at the marker that ends the data: past it, it gives
+// JpegBits takes bits from scan data, turning FF 00 back into FF and stopping at the marker that ends the data: past it, it gives
 // zero bits and counts them, so a scan cut short is seen after the block that ran over.
 //   data  5A FF 00 C3 FF D9  -> bits of 5A, FF, C3, then zeros; marker() == 0xD9
 #pragma once
@@ -42,6 +41,9 @@ int NextCodeAfterFf(ByteReader &bytes);
 // the end of the file). With a restart interval, the restart markers in it must come in order
 // from RST0, as libjpeg wants them (else kRestartOrder).
 int SkipScanData(ByteReader &bytes, unsigned restartInterval);
+
+// Data cut short where `marker` was met: kFileEnds at the end of the file (-1), else kSegmentEnds.
+[[noreturn]] void DataEnded(int marker);
 
 // RST0 .. RST7.
 inline bool IsRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
