@@ -230,13 +230,18 @@ void BoxSampler::meanOf(size_t cell, std::uint8_t *out) const
         out[colours] = std::uint8_t((sum[colours] + count / 2) / count);
 }
 
+QImage::Format BoxSampler::pictureFormat() const
+{
+    static constexpr QImage::Format kFormats[] = {QImage::Format_Grayscale8, QImage::Format_RGBA8888,
+                                                  QImage::Format_RGB888, QImage::Format_RGBA8888};
+    return m_kind == Channels::Cmyk ? QImage::Format_Invalid : kFormats[m_channels - 1];
+}
+
 QImage BoxSampler::picture() const
 {
     if (m_fit.isEmpty() || m_kind == Channels::Cmyk)
         return QImage();
-    static constexpr QImage::Format kFormats[] = {QImage::Format_Grayscale8, QImage::Format_RGBA8888,
-                                                  QImage::Format_RGB888, QImage::Format_RGBA8888};
-    QImage image(m_fit, kFormats[m_channels - 1]);
+    QImage image(m_fit, pictureFormat());
     for (int y = 0; y < m_fit.height(); ++y) {
         std::uint8_t *out = image.scanLine(y);
         for (int x = 0; x < m_fit.width(); ++x) {

@@ -57,6 +57,8 @@ public:
     // The fitted picture in stored orientation (null for an empty fit): Grayscale8, RGB888 or
     // RGBA8888; a Cmyk sampler gives its averaged inks through cmykBox() instead.
     QImage picture() const;
+    // The format picture() gives (none for CMYK).
+    QImage::Format pictureFormat() const;
     // The averaged ink amounts of a Cmyk sampler, 4 bytes a box pixel, row by row.
     std::vector<std::uint8_t> cmykBox() const;
 

@@ -79,27 +79,46 @@ Transform toSrgb(cmsContext context, const ColourTags &tags, cmsColorSpaceSignat
 
 } // namespace
 
-bool ConvertToSrgb(QImage &image, const ColourTags &tags)
+struct SrgbConversion::State {
+    Context context;
+    Transform transform; // destroyed first
+};
+
+SrgbConversion::SrgbConversion(const ColourTags &tags, QImage::Format format) : m_format(format)
 {
-    if (!tags.any() || image.isNull())
-        return false;
-    const Context context = newContext();
+    const bool gray = format == QImage::Format_Grayscale8;
+    const bool alpha = format == QImage::Format_RGBA8888;
+    if (!tags.any() || (!gray && !alpha && format != QImage::Format_RGB888))
+        return;
+    Context context = newContext();
     if (!context)
+        return;
+    Transform transform = gray ? toSrgb(context.get(), tags, cmsSigGrayData, TYPE_GRAY_8, TYPE_RGB_8)
+                          : alpha ? toSrgb(context.get(), tags, cmsSigRgbData, TYPE_RGBA_8, TYPE_RGBA_8, cmsFLAGS_COPY_ALPHA)
+                                  : toSrgb(context.get(), tags, cmsSigRgbData, TYPE_RGB_8, TYPE_RGB_8);
+    if (transform)
+        m_state.reset(new State{std::move(context), std::move(transform)});
+}
+
+SrgbConversion::~SrgbConversion() = default; // the transform goes before its context
+
+SrgbConversion::SrgbConversion(SrgbConversion &&) noexcept = default;
+SrgbConversion &SrgbConversion::operator=(SrgbConversion &&) noexcept = default;
+
+bool SrgbConversion::apply(QImage &image) const
+{
+    if (!m_state || image.isNull() || image.format() != m_format)
         return false;
-    const bool gray = image.format() == QImage::Format_Grayscale8;
-    const bool alpha = image.format() == QImage::Format_RGBA8888;
-    if (!gray && !alpha && image.format() != QImage::Format_RGB888)
-        return false;
-    const Transform transform = gray ? toSrgb(context.get(), tags, cmsSigGrayData, TYPE_GRAY_8, TYPE_RGB_8)
-                                : alpha ? toSrgb(context.get(), tags, cmsSigRgbData, TYPE_RGBA_8, TYPE_RGBA_8, cmsFLAGS_COPY_ALPHA)
-                                        : toSrgb(context.get(), tags, cmsSigRgbData, TYPE_RGB_8, TYPE_RGB_8);
-    if (!transform)
-        return false;
-    QImage converted(image.size(), gray ? QImage::Format_RGB888 : image.format());
+    QImage converted(image.size(), m_format == QImage::Format_Grayscale8 ? QImage::Format_RGB888 : m_format);
     for (int y = 0; y < image.height(); ++y)
-        cmsDoTransform(transform.get(), image.constScanLine(y), converted.scanLine(y), cmsUInt32Number(image.width()));
+        cmsDoTransform(m_state->transform.get(), image.constScanLine(y), converted.scanLine(y), cmsUInt32Number(image.width()));
     image = std::move(converted);
     return true;
+}
+
+bool ConvertToSrgb(QImage &image, const ColourTags &tags)
+{
+    return !image.isNull() && SrgbConversion(tags, image.format()).apply(image);
 }
 
 std::optional<QImage> ConvertCmykToSrgb(const std::uint8_t *cmyk, int width, int height, const ColourTags &tags)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,9 +24,31 @@ struct ColourTags {
     bool any() const { return !srgb && (!icc.empty() || gamma > 0); }
 };
 
-// Converts `image` (Grayscale8, RGB888 or RGBA8888, alpha left as it is) to sRGB in place.
-// For CMYK boxes see ConvertCmykToSrgb. Returns false, changing nothing, when the tags give no
-// usable conversion (no profile, a damaged one, or one of another colour space).
+// The conversion of pictures of one format (Grayscale8, RGB888 or RGBA8888, alpha left as it
+// is) to sRGB. LittleCMS takes some milliseconds to build it, which a reader whose loading thread
+// waits on another (inflating, decoding) can spend before the picture exists. Not ready when the
+// tags give no usable conversion (no profile, a damaged one, or one of another colour space).
+class SrgbConversion {
+public:
+    SrgbConversion(const ColourTags &tags, QImage::Format format);
+    ~SrgbConversion();
+    SrgbConversion(SrgbConversion &&) noexcept;
+    SrgbConversion &operator=(SrgbConversion &&) noexcept;
+
+    bool ready() const { return m_state != nullptr; }
+    QImage::Format format() const { return m_format; }
+    // `image`, of format(), converted in place (a gray one becomes RGB888); false, changing
+    // nothing, when not ready or of another format.
+    bool apply(QImage &image) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    QImage::Format m_format;
+};
+
+// Converts `image` to sRGB in place, as SrgbConversion(tags, image.format()).apply(image).
+// For CMYK boxes see ConvertCmykToSrgb.
 bool ConvertToSrgb(QImage &image, const ColourTags &tags);
 
 // `cmyk`: width x height pixels of ink amounts (0 none, 255 full) made RGB888 sRGB through the

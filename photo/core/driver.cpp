@@ -49,9 +49,15 @@ QImage BoxStream::picture() const
         return PlainCmykToRgb(inks.data(), m_fit);
     }
     QImage picture = m_sampler ? m_sampler->picture() : m_picture;
-    if (m_colour.any() && !picture.isNull())
+    if (m_colour.any() && !picture.isNull() && !(m_conversion && m_conversion->apply(picture)))
         ConvertToSrgb(picture, m_colour);
     return picture;
+}
+
+void BoxStream::prepareColour()
+{
+    if (m_sampler && m_colour.any() && m_sampler->channels() != Channels::Cmyk)
+        m_conversion.emplace(m_colour, m_sampler->pictureFormat());
 }
 
 QSize DeviceFit(QSize fit, QSize stored, double ratio)

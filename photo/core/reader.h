@@ -97,6 +97,9 @@ public:
     // How the file says its colours are meant (an embedded profile, PNG's gAMA/cHRM/sRGB): the
     // box picture is converted to sRGB from it. Before or after sampler(), once.
     void setColour(ColourTags tags) { m_colour = std::move(tags); }
+    // Builds the sampler's colour conversion now, for a reader whose loading thread would
+    // otherwise wait (on a second thread's inflating). After sampler() and setColour().
+    void prepareColour();
     // For a reader that makes the fitted picture itself (the JPEG DC walk).
     void setPicture(QImage fitted);
 
@@ -113,6 +116,7 @@ private:
     std::optional<BoxSampler> m_sampler;
     QImage m_picture;
     ColourTags m_colour;
+    std::optional<SrgbConversion> m_conversion;
     std::chrono::steady_clock::time_point m_lastReport{};
 };
 

@@ -105,7 +105,10 @@ private:
         BoxSampler &sampler = out.sampler(QSize(int(h.width), int(h.height)), pixels.channels());
         const std::uint32_t rows = out.fit().isEmpty() ? 1 : h.height;
         const std::uint64_t total = std::uint64_t(rows) * (h.rowBytes(h.width) + 1);
-        InflatedBytes bytes(idat, total, inflatesAhead(total));
+        const bool ahead = inflatesAhead(total);
+        InflatedBytes bytes(idat, total, ahead);
+        if (ahead)
+            out.prepareColour(); // while the first block inflates
         RowDecoder decoder(h, bytes);
         decoder.start(h.width);
         for (std::uint32_t y = 0; y < rows; ++y) {

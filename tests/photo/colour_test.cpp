@@ -3,6 +3,7 @@
 // through the same profiles; and the profiles that must change nothing.
 #include "photo_test_support.h"
 #include "core/colour.h"
+#include "core/reader.h"
 
 #include <QFile>
 #include <QTest>
@@ -117,6 +118,34 @@ private slots:
         tags.gamma = 1.0;
         QVERIFY(velmora::photo::ConvertToSrgb(image, tags));
         QVERIFY2(std::abs(image.pixelColor(0, 0).red() - 188) <= 2, qPrintable(image.pixelColor(0, 0).name()));
+    }
+
+    // Made ready while the rows still come (a reader whose loading thread waits on another), the
+    // conversion gives the box the one made afterwards gives; it takes pictures of its own format only.
+    void preparedConversion()
+    {
+        using velmora::photo::BoxStream;
+        using velmora::photo::Channels;
+        const std::uint8_t row[] = {200, 60, 30, 30, 90, 220};
+        QList<QImage> boxes;
+        for (const bool prepared : {false, true}) {
+            BoxStream out(QSize(2, 1), nullptr);
+            velmora::photo::BoxSampler &sampler = out.sampler(QSize(2, 1), Channels::Rgb);
+            out.setColour(profile("rommrgb.icc"));
+            if (prepared)
+                out.prepareColour();
+            sampler.addRow(0, row);
+            boxes.append(out.picture());
+        }
+        QCOMPARE(boxes[1], boxes[0]);
+        QVERIFY(boxes[0].pixelColor(0, 0) != QColor(200, 60, 30));
+        const velmora::photo::SrgbConversion rgb(profile("rommrgb.icc"), QImage::Format_RGB888);
+        QVERIFY(rgb.ready());
+        QImage gray(2, 1, QImage::Format_Grayscale8);
+        gray.fill(100);
+        const QImage before = gray;
+        QVERIFY(!rgb.apply(gray));
+        QCOMPARE(gray, before);
     }
 
     // What must change nothing: no tags, sRGB's own gamma, the sRGB chunk, a damaged profile, a
