@@ -104,6 +104,7 @@ public:
         , m_starts(new std::uint32_t[most]) // address space only, until written
         , m_differences(new std::int16_t[most])
     {
+        m_bits.keepTrail(&m_trail);
         try {
             m_thread = std::thread([this] { run(); });
         } catch (const std::system_error &) {
@@ -140,7 +141,21 @@ public:
     // DC difference. The walk took the first block for the first of an MCU.
     std::span<const std::uint32_t> starts() const { return {m_starts.get(), m_noted}; }
     std::int32_t difference(std::size_t block) const { return m_differences[block]; }
-    int marker() const { return m_bits.marker(); }
+
+    // After finish(): the marker after data that ends where noted block `last` ends, found from
+    // there as a walk from the start finds it (the stray bytes and fill before it counted alike,
+    // so that too many fail alike), with `bytes` set on the file's bytes.
+    int markerAfter(std::size_t last, ByteReader &bytes) const
+    {
+        const std::uint64_t end = last + 1 < m_noted ? m_starts[last + 1] : m_endBit;
+        const auto after = std::upper_bound(m_trail.begin(), m_trail.end(), end,
+                                            [](std::uint64_t bit, const JpegBits::Waypoint &w) { return bit < w.bits; });
+        const JpegBits::Waypoint &from = *std::prev(after); // the first is at bit 0
+        bytes.seek(from.offset);
+        JpegBits tail(bytes);
+        tail.skip(end - from.bits);
+        return tail.endOfData().code;
+    }
 
 private:
     void run()
@@ -160,9 +175,10 @@ private:
         const std::vector<McuBlock> &blocks = m_layout.blocks;
         for (std::uint64_t mcu = 0; m_noted + blocks.size() <= m_most; ++mcu) {
             if (mcu % 1024 == 0 && m_stop)
-                return;
+                break;
             for (const McuBlock &block : blocks) {
                 const std::uint64_t at = m_bits.position();
+                m_endBit = at; // where the blocks noted end, should this one not be
                 if (at > UINT32_MAX)
                     return;
                 const int size = m_bits.decode(*block.dc);
@@ -175,6 +191,7 @@ private:
                 m_differences[m_noted++] = std::int16_t(difference); // 15 bits and a sign
             }
         }
+        m_endBit = m_bits.position();
     }
 
     ByteReader m_bytes;
@@ -184,6 +201,8 @@ private:
     std::unique_ptr<std::uint32_t[]> m_starts;
     std::unique_ptr<std::int16_t[]> m_differences;
     std::size_t m_noted = 0;
+    std::uint64_t m_endBit = 0;
+    std::vector<JpegBits::Waypoint> m_trail;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::condition_variable m_ended;
@@ -205,14 +224,18 @@ bool sameTablesAt(const Layout &layout, std::size_t shift)
     return true;
 }
 
-// A byte near the middle of the data that does not follow an FF, for the second thread to start at.
+// A byte near the middle of the data that does not follow an FF, for the second thread to start
+// at; -1 within a run of FF fill bytes (a real file has none: a split there would only crawl).
 std::int64_t middleOf(const SourceFile &file, std::int64_t start)
 {
-    std::int64_t middle = start + (file.size() - start) / 2;
-    std::uint8_t before = 0;
-    while (middle < file.size() && file.readAt(middle - 1, &before, 1) == 1 && before == 0xFF)
-        ++middle;
-    return middle;
+    const std::int64_t middle = start + (file.size() - start) / 2;
+    std::array<std::uint8_t, 16> before{};
+    const qint64 got = file.readAt(middle - 1, before.data(), qint64(before.size()));
+    for (qint64 i = 0; i < got; ++i) {
+        if (before[std::size_t(i)] != 0xFF)
+            return middle + i;
+    }
+    return -1;
 }
 
 } // namespace
@@ -228,8 +251,9 @@ int WalkBaselineScan(ByteReader &bytes, const SourceFile &file, const JpegFrame 
     std::optional<SecondHalf> half;
     if (AvailableCpus() >= 2 && file.size() - bytes.position() >= kMinSplitBytes) {
         const std::int64_t middle = middleOf(file, bytes.position());
-        half.emplace(file, middle, layout, std::min(total * count, kMaxNoteBytes / 6));
-        if (half->started())
+        if (middle >= 0)
+            half.emplace(file, middle, layout, std::min(total * count, kMaxNoteBytes / 6));
+        if (half && half->started())
             bits.setMark(middle);
         else
             half.reset();
@@ -255,12 +279,13 @@ int WalkBaselineScan(ByteReader &bytes, const SourceFile &file, const JpegFrame 
                 if (starts.size() - block >= needed) {
                     // In step: the second thread's differences from here on are the file's.
                     lastWalkInStep = true;
+                    const std::size_t last = block + std::size_t(needed) - 1;
                     for (std::uint64_t m = mcu; m < total; ++m) {
                         for (std::size_t b = 0; b < count; ++b)
                             values[b] = predictions[layout.blocks[b].slot] += half->difference(block++);
                         addMcu(box, layout, m, values.data());
                     }
-                    return half->marker();
+                    return half->markerAfter(last, bytes);
                 }
                 half.reset(); // out of notes (the data ends or is damaged there): on alone, to fail in its words
             } else if (at >= 0 && (block == starts.size() || ++searched > kSearchMcus)) {

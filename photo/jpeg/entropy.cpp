@@ -12,6 +12,8 @@ namespace {
 
 bool isRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
 
+constexpr std::uint64_t kTrailBits = std::uint64_t(64) << 13; // 64 KiB of data between waypoints
+
 } // namespace
 
 int AfterFill(ByteReader &bytes)
@@ -148,6 +150,8 @@ int JpegBits::nextByte()
             else
                 most = std::size_t(m_mark - at); // a piece ends at the mark
         }
+        if (m_trail && (m_trail->empty() || m_loaded * 8 - m_trail->back().bits >= kTrailBits))
+            m_trail->push_back({at, m_loaded * 8});
         const std::span<const std::uint8_t> piece = m_bytes.piece(most);
         if (piece.empty()) {
             m_marker = -1;
@@ -196,6 +200,16 @@ int JpegBits::decodeLong(const JpegHuffman &table)
         }
     }
     return -1;
+}
+
+void JpegBits::skip(std::uint64_t count)
+{
+    for (; count > 0;) {
+        const int step = int(std::min<std::uint64_t>(count, 16));
+        peek(step);
+        take(step);
+        count -= std::uint64_t(step);
+    }
 }
 
 bool JpegBits::skipAc(const JpegHuffman &table)

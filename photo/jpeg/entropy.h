@@ -98,6 +98,17 @@ public:
     // The data bits before the mark, once the reader has passed it.
     std::optional<std::uint64_t> bitsBeforeMark() const { return m_beforeMark; }
 
+    // A file offset where a data byte starts, and the data bits taken before it.
+    struct Waypoint {
+        std::int64_t offset = 0;
+        std::uint64_t bits = 0;
+    };
+    // Notes a waypoint into `trail` about every 64 KiB of data, so that a reader can be set at
+    // any bit read here later (a new reader at a waypoint's offset, then skip()).
+    void keepTrail(std::vector<Waypoint> *trail) { m_trail = trail; }
+    // Passes over `count` bits.
+    void skip(std::uint64_t count);
+
 private:
     void fill();
     void fillSlow();
@@ -116,6 +127,7 @@ private:
     std::uint64_t m_loaded = 0; // data bytes taken into the buffer
     std::int64_t m_mark = -1;
     std::optional<std::uint64_t> m_beforeMark;
+    std::vector<Waypoint> *m_trail = nullptr;
 };
 
 // The hot steps of the DC walk, inline: a few per block of a 100-megapixel file.

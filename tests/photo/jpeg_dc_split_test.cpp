@@ -7,6 +7,7 @@
 #include "photo_loading.h"
 #include "photo_test_support.h"
 #include "core/cpus.h"
+#include "core/limits.h"
 #include "jpeg/dc_split.h"
 #include "jpeg/jpeg_failures.h"
 
@@ -77,10 +78,13 @@ class JpegDcSplitTest : public QObject {
     QByteArray m_photo; // 4:2:0, the kind most cameras write
 
     // A noisy photo whose DC image is over 3 times the box (so the box comes from DC values) and
-    // whose data runs to several MiB, as cjpeg or ImageMagick writes it.
+    // whose data runs to several MiB, as cjpeg or ImageMagick writes it from in.ppm (written once).
     QByteArray encode(const QString &program, const QStringList &arguments)
     {
-        return fixtures::encodeWithTool(QDir(m_dir.path()), fixtures::noisy(QSize(3801, 2611)), program, arguments);
+        QFile::remove(m_dir.filePath("out.jpg"));
+        runTool(program, arguments, m_dir.path());
+        QFile out(m_dir.filePath("out.jpg"));
+        return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
     }
 
 private slots:
@@ -90,6 +94,7 @@ private slots:
         velmora::SetUpPhotoReaders();
         if (velmora::photo::AvailableCpus() < 2)
             QSKIP("one processor: the scan is walked in one part");
+        QVERIFY(fixtures::noisy(QSize(3801, 2611)).save(m_dir.filePath("in.ppm")));
         m_photo = encode("cjpeg", {"-quality", "97", "-outfile", "out.jpg", "in.ppm"});
         QVERIFY2(m_photo.size() > 1 << 20, qPrintable(QString::number(m_photo.size())));
     }
@@ -103,8 +108,10 @@ private slots:
         QTest::newRow("4:2:0") << "cjpeg" << out << false;
         QTest::newRow("4:2:0, optimised tables") << "cjpeg" << QStringList{"-optimize"} + out << false;
         QTest::newRow("4:2:2") << "cjpeg" << QStringList{"-sample", "2x1"} + out << false;
+        QTest::newRow("4:1:1") << "cjpeg" << QStringList{"-sample", "4x1"} + out << false;
         QTest::newRow("4:4:4") << "cjpeg" << QStringList{"-sample", "1x1"} + out << false;
         QTest::newRow("gray") << "cjpeg" << QStringList{"-grayscale"} + out << true;
+        QTest::newRow("RGB") << "cjpeg" << QStringList{"-rgb"} + out << false;
         // Four inks sharing one table: the halves may meet at any block of an MCU.
         QTest::newRow("CMYK") << "convert" << QStringList{"in.ppm", "-colorspace", "CMYK", "-quality", "97", "out.jpg"} << false;
     }
@@ -133,12 +140,25 @@ private slots:
     }
 
     // Damage before the middle is met by the loading thread; past it, by the second thread, whose
-    // fault must be the file's and in the same words.
+    // fault must be the file's and in the same words. Bytes after the data are passed over, up to
+    // a bound, from where the picture's last block ends, whichever thread decoded it.
     void damageFailsAsOnOneCore_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<QString>("message");
         const QByteArray ones = QByteArray("\xFF\x00", 2).repeated(8); // 64 one bits: no code has them
+        const QByteArray data = m_photo.chopped(2), eoi("\xFF\xD9");
+        const auto most = qsizetype(velmora::photo::limits::kMaxJpegStrayBytes);
+        const QString tooMany = named(jpeg::kStrayBytes, {"4"});
+        // The middle within the data while fewer bytes than it holds are added after it.
+        QVERIFY2(m_photo.size() > most + (1 << 18), qPrintable(QString::number(m_photo.size())));
+        QTest::newRow("stray bytes after the data") << data + QByteArray(3000, '\x12') + eoi << QString();
+        QTest::newRow("too many stray bytes after the data") << data + QByteArray(most + 64, '\0') + eoi << tooMany;
+        QTest::newRow("too much fill after the data") << data + QByteArray(64, '\0') + QByteArray(most + 64, '\xFF') + "\xD9"
+                                                      << tooMany;
+        // FF fill before a stuffed FF 00 is the one FF byte (libjpeg reads it so): the middle in it.
+        const qsizetype stuffed = m_photo.indexOf(QByteArray("\xFF\x00", 2), m_photo.size() / 2 - (1 << 15));
+        QTest::newRow("fill at the middle") << QByteArray(m_photo).insert(stuffed, QByteArray(1 << 16, '\xFF')) << QString();
         QTest::newRow("a bad code at a quarter") << damaged(m_photo, 0.25, ones) << named(jpeg::kBadCode);
         QTest::newRow("a bad code at three quarters") << damaged(m_photo, 0.75, ones) << named(jpeg::kBadCode);
         QTest::newRow("cut at three quarters") << m_photo.left(m_photo.size() * 3 / 4) << named(jpeg::kFileEnds);
@@ -150,8 +170,10 @@ private slots:
         QFETCH(QByteArray, jpeg);
         QFETCH(QString, message);
         const QString path = m_dir.write("damaged.jpg", jpeg);
-        QCOMPARE(loadOnOneCpu(path).failure, message);
-        QCOMPARE(load(path).failure, message);
+        const Outcome one = loadOnOneCpu(path), two = load(path);
+        QCOMPARE(one.failure, message);
+        QCOMPARE(two.failure, message);
+        QVERIFY(two.picture == one.picture);
     }
 
     // A changed byte past the middle may or may not break the data; either way both walks agree.
