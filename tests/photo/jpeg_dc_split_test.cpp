@@ -158,6 +158,14 @@ private slots:
                                                       << tooMany;
         // FF fill before a stuffed FF 00 is the one FF byte (libjpeg reads it so): the middle in it.
         const qsizetype stuffed = m_photo.indexOf(QByteArray("\xFF\x00", 2), m_photo.size() / 2 - (1 << 15));
+        // Zero bits are valid codes (a sparse file reads as them), passed over many at a time: with
+        // cjpeg's tables an MCU of them is 4 luma blocks of DC 0 and 63 coefficients of 3 bits
+        // (code 00 and a magnitude bit), 191 bits, and 2 chroma blocks of DC 0 and an end of block.
+        const qsizetype sos = m_photo.indexOf("\xFF\xDA");
+        const QByteArray head = m_photo.left(sos + 2 + (uchar(m_photo[sos + 2]) << 8 | uchar(m_photo[sos + 3])));
+        const qsizetype zeros = qsizetype((3801 + 15) / 16) * ((2611 + 15) / 16) * (4 * 191 + 2 * 4) / 8;
+        QTest::newRow("zero bits, the picture's worth") << head + QByteArray(zeros, '\0') + eoi << QString();
+        QTest::newRow("zero bits, a byte short") << head + QByteArray(zeros - 1, '\0') + eoi << named(jpeg::kSegmentEnds);
         QTest::newRow("fill at the middle") << QByteArray(m_photo).insert(stuffed, QByteArray(1 << 16, '\xFF')) << QString();
         QTest::newRow("a bad code at a quarter") << damaged(m_photo, 0.25, ones) << named(jpeg::kBadCode);
         QTest::newRow("a bad code at three quarters") << damaged(m_photo, 0.75, ones) << named(jpeg::kBadCode);
