@@ -14,6 +14,8 @@
 //   step within a few MCUs, and the loading thread stops there
 // Where the second thread's notes end before the picture does (a bad code, the data ending), the
 // loading thread decodes on from the point where the two agree, and fails in its own words.
+// The marker after the data is looked for from where the picture's last block ends, whichever
+// thread decoded it (the second thread notes waypoints for that), so stray bytes count alike.
 #pragma once
 
 #include "core/reader.h"
