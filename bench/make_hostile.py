@@ -7,6 +7,7 @@ for the JPEG seeds (libjpeg-turbo-progs, imagemagick).
     bench/make_hostile.py FOLDER
 """
 import os
+import random
 import struct
 import subprocess
 import sys
@@ -474,6 +475,66 @@ def attack_png_classes(files):
     files["png-gigapixel-rgb-paeth-zero-bomb.png"] = png_of(side, side, 8, 2, b"", png_chunk(b"IDAT", zeros(3 * side, side, 4)))
 
 
+def split_seed():
+    """A baseline 3656 x 2744 JPEG of light noise (about 2 MiB of scan data): its DC image covers
+    the box three times, so its one scan is walked on two cores from the middle of the data."""
+    width, height = 3656, 2744
+    pixels = bytes((byte & 31) + 96 for byte in random.Random(7).randbytes(width * height * 3))
+    ppm = b"P6\n%d %d\n255\n" % (width, height) + pixels
+    return subprocess.run(["cjpeg", "-quality", "85"], input=ppm, check=True, capture_output=True).stdout
+
+
+def with_size(jpeg, width, height):
+    """The file with its frame size patched."""
+    frame = jpeg.index(b"\xff\xc0")
+    return jpeg[:frame + 5] + struct.pack(">HH", height, width) + jpeg[frame + 9:]
+
+
+def split_parts(jpeg):
+    """(headers up to the scan's data, the data without EOI)."""
+    sos = jpeg.index(b"\xff\xda")
+    start = sos + 2 + struct.unpack(">H", jpeg[sos + 2:sos + 4])[0]
+    return jpeg[:start], jpeg[start:-2]
+
+
+def jpeg_split_classes(files):
+    """Baseline scans walked from the middle of their data by a second thread: the middle at FF,
+    FF 00, a marker or fill; data that never falls into step; runs of FF; claims far past the data."""
+    head, data = split_parts(split_seed())
+    eoi = b"\xff\xd9"
+
+    def at_middle(put):  # `put` over the data where the second thread starts
+        at = (len(data) + 2) // 2
+        return head + data[:at] + put + data[at + len(put):] + eoi
+
+    files["jpeg-split-31600x31600-claimed-2mib-data.jpg"] = with_size(head, 31600, 31600) + data + eoi
+    files["jpeg-split-3mib-of-zero-bits.jpg"] = head + bytes(3 << 20) + eoi
+    files["jpeg-split-3mib-of-one-bits.jpg"] = head + b"\xff\x00" * (3 << 19) + eoi
+    files["jpeg-split-3mib-of-random-bytes.jpg"] = head + random_bytes(3 << 20) + eoi
+    files["jpeg-split-middle-at-ff00.jpg"] = at_middle(b"\xff\x00" * 8)
+    files["jpeg-split-middle-at-rst0.jpg"] = at_middle(b"\xff\xd0")
+    files["jpeg-split-middle-at-eoi.jpg"] = at_middle(eoi)
+    files["jpeg-split-middle-at-fill-then-eoi.jpg"] = at_middle(b"\xff" * 64 + b"\xd9")
+    files["jpeg-split-dnl-at-middle.jpg"] = at_middle(b"\xff\xdc\x00\x04\x0a\xb8")
+    files["jpeg-split-dnl-after-data.jpg"] = head + data + b"\xff\xdc\x00\x04\x0a\xb8" + eoi
+    files["jpeg-split-height-0-dnl.jpg"] = with_size(head, 3656, 0) + data + b"\xff\xdc\x00\x04\x0a\xb8" + eoi
+    files["jpeg-split-data-ends-after-middle.jpg"] = head + data[:len(data) // 2 + 16]
+    files["jpeg-split-4mib-of-fill-at-middle.jpg"] = at_middle(b"\xff" * ((4 << 20) - 64) + b"\x00")
+    files["jpeg-split-8mib-of-ff-after-sos.jpg"] = head + b"\xff" * (8 << 20)
+    files["jpeg-split-5mib-of-data-after-the-picture.jpg"] = head + data + data[:1 << 20] * 5 + eoi
+
+
+def random_bytes(count):
+    return random.Random(3).randbytes(count)
+
+
+def jpeg_split_sparse(folder):
+    """A baseline frame's headers, then gigabytes of zeros (sparse): zero bits are valid codes."""
+    head, _ = split_parts(split_seed())
+    sparse(os.path.join(folder, "jpeg-split-4gib-of-zeros.jpg"), head, 4 << 30)
+    sparse(os.path.join(folder, "jpeg-split-31600-square-4gib-of-zeros.jpg"), with_size(head, 31600, 31600), 4 << 30)
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     files = {}
@@ -538,10 +599,12 @@ def main(folder):
     attack_jpeg_tiff_classes(files)
     attack_icon_gif_xpm_sparse(folder)
     attack_png_classes(files)
+    jpeg_split_classes(files)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
     jpeg_sparse_files(folder)
+    jpeg_split_sparse(folder)
     with open(os.path.join(os.fsencode(folder), b"caf\xe9-not-utf8.png"), "wb") as out:
         out.write(png(4, 3, 8, 0, (b"\x10\x20\x30\x40" for _ in range(3))))
     fifo = os.path.join(folder, "fifo.jpg")

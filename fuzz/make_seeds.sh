@@ -56,6 +56,11 @@ echo '0: 0 63 0 0; 1: 0 63 0 0; 2: 0 63 0 0;' >seq.txt
 cjpeg -quality 20 -scans seq.txt -outfile dcseq.jpg big.ppm;   seed 9 jpeg-dc-scan-per-component dcseq.jpg
 cjpeg -arithmetic -progressive -quality 20 -restart 1 -outfile dcarith.jpg big.ppm; seed 10 jpeg-dc-arithmetic dcarith.jpg
 cjpeg -quality 20 -restart 1 -outfile split.jpg big.ppm;       seed 9 jpeg-split-restarts split.jpg
+# Baseline without restart markers, over 1 MiB of data: its DC values walked on two cores.
+convert -size 3656x2744 -seed 1 plasma:fractal -attenuate 0.5 +noise Gaussian -depth 8 ppm:huge.ppm
+cjpeg -quality 70 -outfile walk420.jpg huge.ppm;            seed 10 jpeg-dc-split-420 walk420.jpg
+cjpeg -grayscale -quality 70 -outfile walkg.jpg huge.ppm;   seed 9 jpeg-dc-split-gray walkg.jpg
+convert huge.ppm -colorspace CMYK -quality 30 walkcmyk.jpg; seed 10 jpeg-dc-split-cmyk walkcmyk.jpg
 # TIFF: strips and tiles, 16-bit, CMYK, palette, JPEG-in-TIFF, pages, orientation.
 vips tiffsave rgb.png lzw.tif --compression lzw;             seed 11 tiff-lzw lzw.tif
 vips tiffsave rgb.png tiled.tif --tile --tile-width 16 --tile-height 16 --compression deflate

@@ -111,6 +111,8 @@ void JpegHuffman::fillSkip(const std::uint8_t counts[16])
         }
         code <<= 1;
     }
+    m_zeroBits = m_skip[0] & 31;
+    m_zeroAdvance = m_skip[0] >> 5;
 }
 
 bool JpegHuffman::define(const std::uint8_t counts[16], const std::uint8_t *symbols, std::size_t symbolCount)
@@ -119,6 +121,7 @@ bool JpegHuffman::define(const std::uint8_t counts[16], const std::uint8_t *symb
     std::size_t index = 0;
     m_fast.fill(0);
     m_skip.fill(0);
+    m_zeroBits = m_zeroAdvance = 0;
     for (int length = 1; length <= 16; ++length) {
         const int count = counts[length - 1];
         // Codes of this length run from `code` on and must fit in it: checked before any is stored.
@@ -210,7 +213,17 @@ bool JpegBits::skipAc(const JpegHuffman &table)
     for (int k = 1; k < 64;) {
         if (m_count < kBits)
             fill();
-        const std::uint16_t skip = table.m_skip[std::size_t(m_buffer >> (m_count - kBits)) & ((1u << kBits) - 1)];
+        const std::size_t prefix = std::size_t(m_buffer >> (m_count - kBits)) & ((1u << kBits) - 1);
+        if (prefix == 0 && table.m_zeroAdvance != 0) {
+            // Zero bits: as many of their coefficients at once as the bits held and the block allow.
+            const std::uint64_t held = m_buffer << (64 - m_count);
+            const int zeros = held == 0 ? m_count : __builtin_clzll(held);
+            const int steps = std::min(zeros / table.m_zeroBits, (63 - k) / table.m_zeroAdvance + 1);
+            take(steps * table.m_zeroBits);
+            k += steps * table.m_zeroAdvance;
+            continue;
+        }
+        const std::uint16_t skip = table.m_skip[prefix];
         if (skip != 0) {
             take(skip & 31);
             const int advance = skip >> 5;

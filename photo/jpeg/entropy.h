@@ -76,6 +76,9 @@ private:
     // For passing over AC coefficients: an 11-bit prefix whose code and magnitude bits fit in it
     // -> those bits | coefficients advanced (0 for end of block) << 5; 0 when they do not fit.
     std::array<std::uint16_t, 1 << kSkipBits> m_skip{};
+    // The code of zero bits with its zero magnitude bits, where it is a coefficient: bits taken
+    // and coefficients advanced, so that a run of zero bits (a sparse file) is passed over at once.
+    int m_zeroBits = 0, m_zeroAdvance = 0;
 };
 
 // Bits of entropy-coded data, taken from the reader a 64 KiB piece at a time. position() counts

@@ -7,6 +7,7 @@
 #include "photo_loading.h"
 #include "photo_test_support.h"
 #include "core/cpus.h"
+#include "core/limits.h"
 #include "jpeg/dc_split.h"
 #include "jpeg/jpeg_failures.h"
 
@@ -78,10 +79,13 @@ class JpegDcSplitTest : public QObject {
     QByteArray m_restarts; // the same with a restart marker after each MCU row, as many cameras write
 
     // A noisy photo whose DC image is over 3 times the box (so the box comes from DC values) and
-    // whose data runs to several MiB, as cjpeg or ImageMagick writes it.
+    // whose data runs to several MiB, as cjpeg or ImageMagick writes it from in.ppm (written once).
     QByteArray encode(const QString &program, const QStringList &arguments)
     {
-        return fixtures::encodeWithTool(QDir(m_dir.path()), fixtures::noisy(QSize(3801, 2611)), program, arguments);
+        QFile::remove(m_dir.filePath("out.jpg"));
+        runTool(program, arguments, m_dir.path());
+        QFile out(m_dir.filePath("out.jpg"));
+        return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
     }
 
 private slots:
@@ -91,6 +95,7 @@ private slots:
         velmora::SetUpPhotoReaders();
         if (velmora::photo::AvailableCpus() < 2)
             QSKIP("one processor: the scan is walked in one part");
+        QVERIFY(fixtures::noisy(QSize(3801, 2611)).save(m_dir.filePath("in.ppm")));
         m_photo = encode("cjpeg", {"-quality", "97", "-outfile", "out.jpg", "in.ppm"});
         QVERIFY2(m_photo.size() > 1 << 20, qPrintable(QString::number(m_photo.size())));
         m_restarts = encode("cjpeg", {"-quality", "97", "-restart", "1", "-outfile", "out.jpg", "in.ppm"});
@@ -105,6 +110,7 @@ private slots:
         QTest::newRow("4:2:0") << "cjpeg" << out << false;
         QTest::newRow("4:2:0, optimised tables") << "cjpeg" << QStringList{"-optimize"} + out << false;
         QTest::newRow("4:2:2") << "cjpeg" << QStringList{"-sample", "2x1"} + out << false;
+        QTest::newRow("4:1:1") << "cjpeg" << QStringList{"-sample", "4x1"} + out << false;
         QTest::newRow("4:4:4") << "cjpeg" << QStringList{"-sample", "1x1"} + out << false;
         QTest::newRow("gray") << "cjpeg" << QStringList{"-grayscale"} + out << true;
         // With restart markers the second thread starts just after one, where an MCU begins.
@@ -113,6 +119,7 @@ private slots:
                                                      << false;
         QTest::newRow("gray, a restart every 500 MCUs") << "cjpeg" << QStringList{"-restart", "500B", "-grayscale"} + out
                                                         << true;
+        QTest::newRow("RGB") << "cjpeg" << QStringList{"-rgb"} + out << false;
         // Four inks sharing one table: the halves may meet at any block of an MCU.
         QTest::newRow("CMYK") << "convert" << QStringList{"in.ppm", "-colorspace", "CMYK", "-quality", "97", "out.jpg"} << false;
     }
@@ -141,12 +148,33 @@ private slots:
     }
 
     // Damage before the middle is met by the loading thread; past it, by the second thread, whose
-    // fault must be the file's and in the same words.
+    // fault must be the file's and in the same words. Nothing after the picture's last block is
+    // read, however many stray bytes or fill come before a marker.
     void damageFailsAsOnOneCore_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<QString>("message");
         const QByteArray ones = QByteArray("\xFF\x00", 2).repeated(8); // 64 one bits: no code has them
+        const QByteArray data = m_photo.chopped(2), eoi("\xFF\xD9");
+        const auto most = qsizetype(velmora::photo::limits::kMaxJpegStrayBytes);
+        // The middle within the data while fewer bytes than it holds are added after it.
+        QVERIFY2(m_photo.size() > most + (1 << 18), qPrintable(QString::number(m_photo.size())));
+        QTest::newRow("stray bytes after the data") << data + QByteArray(3000, '\x12') + eoi << QString();
+        QTest::newRow("more stray bytes after the data than a marker may follow")
+            << data + QByteArray(most + 64, '\0') + eoi << QString();
+        QTest::newRow("more fill after the data than a marker may follow")
+            << data + QByteArray(64, '\0') + QByteArray(most + 64, '\xFF') + "\xD9" << QString();
+        // FF fill before a stuffed FF 00 is the one FF byte (libjpeg reads it so): the middle in it.
+        const qsizetype stuffed = m_photo.indexOf(QByteArray("\xFF\x00", 2), m_photo.size() / 2 - (1 << 15));
+        // Zero bits are valid codes (a sparse file reads as them), passed over many at a time: with
+        // cjpeg's tables an MCU of them is 4 luma blocks of DC 0 and 63 coefficients of 3 bits
+        // (code 00 and a magnitude bit), 191 bits, and 2 chroma blocks of DC 0 and an end of block.
+        const qsizetype sos = m_photo.indexOf("\xFF\xDA");
+        const QByteArray head = m_photo.left(sos + 2 + (uchar(m_photo[sos + 2]) << 8 | uchar(m_photo[sos + 3])));
+        const qsizetype zeros = qsizetype((3801 + 15) / 16) * ((2611 + 15) / 16) * (4 * 191 + 2 * 4) / 8;
+        QTest::newRow("zero bits, the picture's worth") << head + QByteArray(zeros, '\0') + eoi << QString();
+        QTest::newRow("zero bits, a byte short") << head + QByteArray(zeros - 1, '\0') + eoi << named(jpeg::kSegmentEnds);
+        QTest::newRow("fill at the middle") << QByteArray(m_photo).insert(stuffed, QByteArray(1 << 16, '\xFF')) << QString();
         QTest::newRow("a bad code at a quarter") << damaged(m_photo, 0.25, ones) << named(jpeg::kBadCode);
         QTest::newRow("a bad code at three quarters") << damaged(m_photo, 0.75, ones) << named(jpeg::kBadCode);
         QTest::newRow("cut at three quarters") << m_photo.left(m_photo.size() * 3 / 4) << named(jpeg::kFileEnds);
@@ -173,8 +201,10 @@ private slots:
         QFETCH(QByteArray, jpeg);
         QFETCH(QString, message);
         const QString path = m_dir.write("damaged.jpg", jpeg);
-        QCOMPARE(loadOnOneCpu(path).failure, message);
-        QCOMPARE(load(path).failure, message);
+        const Outcome one = loadOnOneCpu(path), two = load(path);
+        QCOMPARE(one.failure, message);
+        QCOMPARE(two.failure, message);
+        QVERIFY(two.picture == one.picture);
     }
 
     // The picture is whole after its last block: 5 MiB of stray bytes before the EOI (more than
