@@ -24,7 +24,7 @@ constexpr std::uint64_t kMaxNoteBytes = 24u << 20;   // the second thread's note
 constexpr std::uint64_t kSearchMcus = 4096;          // MCUs past the middle looked at for a match
 constexpr std::int64_t kMaxRestartSearch = 4 << 20; // bytes past the middle searched for a restart marker
 
-thread_local bool lastWalkInStep = false;
+thread_local std::optional<std::size_t> lastWalkShift; // the block of an MCU the halves met at
 
 // Where the second thread starts: at `offset`, as if an MCU began there; or, in data with
 // restart markers, just after marker `code`, where one does begin.
@@ -75,9 +75,14 @@ public:
             m_thread.join();
     }
 
-    // After finish(): the bit where each block noted starts, counted from the first byte, and its
-    // DC difference. The walk took the first block for the first of an MCU.
-    std::span<const std::uint32_t> starts() const { return {m_starts.get(), m_noted}; }
+    // The bit where each block noted so far starts, counted from the first byte (all of them
+    // after finish()), and its DC difference. The walk took the first block for the first of an MCU.
+    std::span<const std::uint32_t> starts() const { return {m_starts.get(), m_published.load(std::memory_order_acquire)}; }
+    bool running() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return !m_done;
+    }
     std::int32_t difference(std::size_t block) const { return m_differences[block]; }
 
 private:
@@ -87,6 +92,7 @@ private:
             walk();
         } catch (...) { // damaged bytes between the data (a run of stray bytes): the notes end there
         }
+        m_published.store(m_noted, std::memory_order_release); // with the blocks of an MCU cut short
         const std::lock_guard lock(m_mutex);
         m_done = true;
         m_ended.notify_all();
@@ -121,6 +127,7 @@ private:
                 m_starts[m_noted] = std::uint32_t(at);
                 m_differences[m_noted++] = std::int16_t(difference); // 15 bits and a sign
             }
+            m_published.store(m_noted, std::memory_order_release);
         }
     }
 
@@ -132,8 +139,9 @@ private:
     std::unique_ptr<std::uint32_t[]> m_starts;
     std::unique_ptr<std::int16_t[]> m_differences;
     std::size_t m_noted = 0;
+    std::atomic<std::size_t> m_published{0}; // the notes the loading thread may read while this walks
     std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_ended;
     bool m_done = false;
     std::thread m_thread;
@@ -223,26 +231,27 @@ public:
 
 private:
     // At the start of MCU `mcu`, past the middle: whether the second thread's notes, from a
-    // block that starts at this bit, make the rest of the picture. The first time, waits for them.
+    // block that starts at this bit, make the rest of the picture. It is looked for in the notes
+    // made so far; once found, the rest of them are waited for.
     bool inStep(std::uint64_t mcu, std::uint64_t total)
     {
-        if (!m_waited) {
-            m_half->finish([&] { m_out.advance(m_bytes.position(), m_bytes.end()); });
-            m_waited = true;
-        }
         const std::int64_t at = std::int64_t(m_bits.position()) - std::int64_t(*m_bits.bitsBeforeMark());
         if (at < 0)
             return false;
-        const std::span<const std::uint32_t> starts = m_half->starts();
+        std::span<const std::uint32_t> starts = m_half->starts();
         const std::size_t count = m_layout.blocks.size();
         while (m_block < starts.size() && std::int64_t(starts[m_block]) < at)
             ++m_block;
-        if (m_block == starts.size() || ++m_searched > kSearchMcus) {
-            m_half.reset(); // never in step: on alone
+        const bool found = m_block < starts.size() && std::int64_t(starts[m_block]) == at && sameTablesAt(m_layout, m_block % count);
+        if (!found) {
+            // Past every note of a walk that has ended (its last notes read after it ended).
+            const bool past = m_block == starts.size() && !m_half->running() && m_block == m_half->starts().size();
+            if (++m_searched > kSearchMcus || past)
+                m_half.reset(); // never in step: on alone
             return false;
         }
-        if (std::int64_t(starts[m_block]) != at || !sameTablesAt(m_layout, m_block % count))
-            return false;
+        m_half->finish([&] { m_out.advance(m_bytes.position(), m_bytes.end()); });
+        starts = m_half->starts();
         // The marker the second thread began after, if any, was checked on the way here.
         if (starts.size() - m_block < (total - mcu) * count) {
             m_half.reset(); // out of notes (the data ends or is damaged there): on alone, to fail in its words
@@ -255,7 +264,7 @@ private:
     // The second thread's differences from MCU `mcu` on are the file's.
     void takeNotes(std::uint64_t mcu, std::uint64_t total)
     {
-        lastWalkInStep = true;
+        lastWalkShift = m_block % m_layout.blocks.size();
         const unsigned interval = m_layout.interval;
         for (std::uint64_t m = mcu; m < total; ++m) {
             if (interval != 0 && m > mcu && m % interval == 0)
@@ -274,7 +283,6 @@ private:
     std::optional<SecondHalf> m_half;
     std::array<std::int64_t, 4> m_predictions{};
     std::array<std::int64_t, kMaxMcuBlocks> m_values{};
-    bool m_waited = false;
     std::size_t m_block = 0; // the second thread's block looked at
     std::uint64_t m_searched = 0;
 };
@@ -284,11 +292,11 @@ private:
 void WalkBaselineScan(ByteReader &bytes, const SourceFile &file, const JpegFrame &frame, const JpegTables &tables,
                       const JpegScan &scan, JpegDcBox &box, BoxStream &out)
 {
-    lastWalkInStep = false;
+    lastWalkShift.reset();
     const McuLayout layout = LayoutOf(frame, tables, scan);
     FirstHalf(bytes, file, layout, box, out).walk();
 }
 
-bool LastBaselineWalkSplit() { return lastWalkInStep; }
+std::optional<std::size_t> LastBaselineWalkSplit() { return lastWalkShift; }
 
 } // namespace velmora::photo::jpeg

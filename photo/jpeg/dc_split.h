@@ -21,6 +21,8 @@
 #include "jpeg/dc_box.h"
 #include "jpeg/dc_tables.h"
 
+#include <optional>
+
 namespace velmora::photo::jpeg {
 
 // `bytes` stands at the scan's data, just after its SOS segment. The DC values go into `box`.
@@ -29,8 +31,10 @@ namespace velmora::photo::jpeg {
 void WalkBaselineScan(ByteReader &bytes, const SourceFile &file, const JpegFrame &frame, const JpegTables &tables,
                       const JpegScan &scan, JpegDcBox &box, BoxStream &out);
 
-// Whether the last walk on this thread took the second thread's values (for the tests: a split
-// that never falls into step costs time, not pixels).
-bool LastBaselineWalkSplit();
+// Whether the last walk on this thread took the second thread's values, and at which block of an
+// MCU the halves met (the second thread's first block taken for one that is not the first of its
+// MCU, where the tables allow): for the tests, as a split that never falls into step costs time,
+// not pixels.
+std::optional<std::size_t> LastBaselineWalkSplit();
 
 } // namespace velmora::photo::jpeg

@@ -13,6 +13,9 @@
 
 #include <QTest>
 
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <sched.h>
 
 using namespace photo_test;
@@ -22,7 +25,7 @@ namespace {
 struct Outcome {
     QImage picture;
     QString failure;
-    bool split = false;
+    std::optional<std::size_t> split; // the block of an MCU the halves met at
 };
 
 Outcome load(const QString &path)
@@ -60,6 +63,43 @@ double meanDifference(const QImage &a, const QImage &b)
             sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
     }
     return sum / (double(bytes) * a.height());
+}
+
+// A CMYK JPEG as libjpeg writes one by default: one Huffman table for all four inks, so the
+// halves may meet at any block of an MCU. The inks follow the noisy photo's colours.
+QByteArray cmykJpeg(QSize size)
+{
+    const QImage photo = fixtures::noisy(size);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *bytes = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &bytes, &length);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 97, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(size.width()) * 4);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb rgb = photo.pixel(x, y);
+            const int k = 255 - std::max({qRed(rgb), qGreen(rgb), qBlue(rgb)});
+            const JSAMPLE inks[4] = {JSAMPLE(255 - qRed(rgb) - k), JSAMPLE(255 - qGreen(rgb) - k), JSAMPLE(255 - qBlue(rgb) - k), JSAMPLE(k)};
+            std::copy_n(inks, 4, &row[std::size_t(x) * 4]);
+        }
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray jpeg(reinterpret_cast<const char *>(bytes), qsizetype(length));
+    std::free(bytes);
+    return jpeg;
 }
 
 // `bytes` put over the file at `at` (a fraction of its length).
@@ -133,7 +173,7 @@ private slots:
         const Outcome two = load(path), one = loadOnOneCpu(path);
         QCOMPARE(two.failure, QString());
         QCOMPARE(one.failure, QString());
-        QVERIFY2(two.split, "the halves never met");
+        QVERIFY2(two.split.has_value(), "the halves never met");
         QVERIFY(!one.split);
         QCOMPARE(two.picture.size(), velmora::FitIntoBox(QSize(3801, 2611)));
         QVERIFY(two.picture == one.picture);
@@ -145,6 +185,23 @@ private slots:
             const double libjpeg = meanDifference(eighth, whole);
             QVERIFY2(ours <= libjpeg, qPrintable(QStringLiteral("%1 against %2").arg(ours).arg(libjpeg)));
         }
+    }
+
+    // Four inks with one table: the second thread's guess of where an MCU starts may be off by
+    // some blocks and still fall into step there. Among a few widths, one must meet off an MCU's
+    // first block, with the box of one core.
+    void cmykMeetingOffAnMcusStart()
+    {
+        bool off = false;
+        for (int width = 3801; width < 3841 && !off; width += 4) {
+            const QString path = m_dir.write("cmyk.jpg", cmykJpeg(QSize(width, 2611)));
+            const Outcome two = load(path), one = loadOnOneCpu(path);
+            QCOMPARE(two.failure, QString());
+            QVERIFY2(two.split.has_value(), qPrintable(QStringLiteral("%1 wide: the halves never met").arg(width)));
+            QVERIFY(two.picture == one.picture);
+            off = *two.split != 0;
+        }
+        QVERIFY2(off, "every width met at an MCU's first block");
     }
 
     // Damage before the middle is met by the loading thread; past it, by the second thread, whose
