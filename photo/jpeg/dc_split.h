@@ -14,7 +14,9 @@
 //   12000 x 9000, 4:2:0: 421,875 MCUs; the second thread starts near MCU 210,000, falls into
 //   step within a block or two, and the loading thread stops there
 // Where the second thread's notes end before the picture does (a bad code, the data ending), the
-// loading thread decodes on from the point where the two agree, and fails in its own words.
+// loading thread decodes on from the point where the two agree, and fails in its own words. The
+// notes take 6 bytes a block, at most 24 MiB: on a picture too large for them to hold half its
+// blocks, the second thread starts late enough that they hold the rest.
 #pragma once
 
 #include "core/reader.h"
