@@ -1,8 +1,18 @@
 #include "jpeg/dc_mcu.h"
 
-#include <algorithm>
+#include <tuple>
 
 namespace velmora::photo::jpeg {
+
+std::pair<std::uint32_t, std::uint32_t> McuGrid(const JpegFrame &frame, const JpegScan &scan)
+{
+    if (scan.count == 1)
+        return {frame.blockColumns(scan.components[0]), frame.blockRows(scan.components[0])};
+    const auto mcus = [](std::int64_t pixels, int factor) {
+        return std::uint32_t((pixels + 8 * factor - 1) / (8 * factor));
+    };
+    return {mcus(frame.size.width(), frame.maxH()), mcus(frame.size.height(), frame.maxV())};
+}
 
 McuLayout LayoutOf(const JpegFrame &frame, const JpegTables &tables, const JpegScan &scan)
 {
@@ -21,11 +31,7 @@ McuLayout LayoutOf(const JpegFrame &frame, const JpegTables &tables, const JpegS
             }
         }
     }
-    const auto mcus = [](std::int64_t pixels, int factor) {
-        return std::uint32_t((pixels + 8 * factor - 1) / (8 * factor));
-    };
-    layout.columns = single ? frame.blockColumns(scan.components[0]) : mcus(frame.size.width(), frame.maxH());
-    layout.rows = single ? frame.blockRows(scan.components[0]) : mcus(frame.size.height(), frame.maxV());
+    std::tie(layout.columns, layout.rows) = McuGrid(frame, scan);
     layout.interval = tables.restartInterval;
     return layout;
 }
@@ -44,15 +50,12 @@ bool DecodeMcu(JpegBits &bits, const McuLayout &layout, std::array<std::int64_t,
     return true;
 }
 
-// Each block as its 1 x 1 inverse DCT: the mean, rounded as libjpeg rounds it.
 void AddMcu(JpegDcBox &box, const McuLayout &layout, std::uint64_t mcu, const std::int64_t *values)
 {
     const auto column = std::uint32_t(mcu % layout.columns), row = std::uint32_t(mcu / layout.columns);
     for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
         const McuBlock &block = layout.blocks[b];
-        const std::int64_t mean = ((values[b] * block.step + 4) >> 3) + 128;
-        box.add(block.component, column * block.across + block.x, row * block.down + block.y,
-                int(std::clamp<std::int64_t>(mean, 0, 255)));
+        box.add(block.component, column * block.across + block.x, row * block.down + block.y, BlockMean(values[b], block.step));
     }
 }
 

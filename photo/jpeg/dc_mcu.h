@@ -9,8 +9,10 @@
 #include "jpeg/dc_tables.h"
 #include "jpeg/entropy.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace velmora::photo::jpeg {
@@ -32,6 +34,17 @@ struct McuLayout {
     std::uint32_t columns = 0, rows = 0; // MCUs across and down
     unsigned interval = 0;               // MCUs between restart markers, 0 for none
 };
+
+// MCUs across and down of `scan`: of the frame's MCU size, or, for a scan of one component,
+// that component's own blocks.
+std::pair<std::uint32_t, std::uint32_t> McuGrid(const JpegFrame &frame, const JpegScan &scan);
+
+// A block as its 1 x 1 inverse DCT: the mean of DC value `dc` of quantisation step `step`,
+// rounded as libjpeg rounds it.
+inline int BlockMean(std::int64_t dc, std::int64_t step)
+{
+    return int(std::clamp<std::int64_t>(((dc * step + 4) >> 3) + 128, 0, 255));
+}
 
 // The layout of `scan`, whose tables `tables` holds (and must outlive the layout).
 McuLayout LayoutOf(const JpegFrame &frame, const JpegTables &tables, const JpegScan &scan);

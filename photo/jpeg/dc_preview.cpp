@@ -1,6 +1,7 @@
 #include "jpeg/dc_preview.h"
 
 #include "jpeg/arith_dc.h"
+#include "jpeg/dc_mcu.h"
 #include "jpeg/dc_split.h"
 #include "jpeg/jpeg_failures.h"
 
@@ -158,9 +159,7 @@ void DcWalk::decodeBlocks(JpegBits &bits, JpegArithDc *arith, const JpegScan &sc
         for (std::uint32_t y = 0; y < v; ++y) {
             for (std::uint32_t x = 0; x < h; ++x) {
                 const std::int64_t dc = nextDc(bits, arith, scan, i, predictions[i]);
-                // The 1 x 1 inverse DCT: the block's mean, rounded as libjpeg rounds it.
-                const std::int64_t mean = ((dc * (std::int64_t(1) << scan.al) * step + 4) >> 3) + 128;
-                m_box.add(c, column * h + x, row * v + y, int(std::clamp<std::int64_t>(mean, 0, 255)));
+                m_box.add(c, column * h + x, row * v + y, BlockMean(dc * (std::int64_t(1) << scan.al), step));
             }
         }
     }
@@ -197,11 +196,7 @@ int DcWalk::decodeDc(const JpegScan &scan)
         coder.emplace(m_bytes).reset();
     JpegArithDc *arith = coder ? &*coder : nullptr;
     std::array<std::int64_t, 4> predictions{};
-    const bool single = scan.count == 1;
-    const std::uint32_t columns = single ? m_frame.blockColumns(scan.components[0])
-                                         : std::uint32_t((std::int64_t(m_frame.size.width()) + 8 * m_frame.maxH() - 1) / (8 * m_frame.maxH()));
-    const std::uint32_t rows = single ? m_frame.blockRows(scan.components[0])
-                                      : std::uint32_t((std::int64_t(m_frame.size.height()) + 8 * m_frame.maxV() - 1) / (8 * m_frame.maxV()));
+    const auto [columns, rows] = McuGrid(m_frame, scan);
     const unsigned interval = m_tables.restartInterval;
     unsigned left = interval;
     int next = 0; // the restart marker due next
