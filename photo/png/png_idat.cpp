@@ -3,6 +3,8 @@
 #include "png/png_chunks.h"
 #include "png/png_failures.h"
 
+#include <algorithm>
+
 namespace velmora::photo::png {
 
 namespace {
@@ -17,6 +19,13 @@ const std::uint8_t kIdat[4] = {'I', 'D', 'A', 'T'};
 
 IdatStream::IdatStream(ByteReader &in, std::uint32_t length)
     : m_in(in), m_inflater(MakeInflater()), m_left(length), m_crc(Crc32(0, kIdat, 4))
+{
+}
+
+IdatStream::IdatStream(ByteReader &in, std::uint32_t length, std::uint64_t chunkStart, std::uint32_t skip,
+                       std::unique_ptr<Inflater> inflater)
+    : m_in(in), m_inflater(std::move(inflater)), m_left(length), m_crc(Crc32(0, kIdat, 4)), m_headerBytes(2),
+      m_taken(chunkStart), m_skip(skip)
 {
 }
 
@@ -38,9 +47,12 @@ bool IdatStream::endChunk(Need need)
 // The zlib header's two bytes, taken from the front of m_pending (they may straddle pieces).
 void IdatStream::takeHeader()
 {
+    if (m_headerBytes == 2)
+        return; // taken, or (mid-stream) not here
     while (m_headerBytes < 2 && !m_pending.empty()) {
         m_header[m_headerBytes++] = m_pending[0];
         m_pending = m_pending.subspan(1);
+        ++m_taken;
     }
     if (m_headerBytes == 2 && !ReadZlibHeader(m_header[0], m_header[1]))
         Fail(kBadZlibHeader);
@@ -63,6 +75,9 @@ bool IdatStream::nextInput(Need need)
     }
     m_left -= std::uint32_t(m_pending.size());
     m_crc = Crc32(m_crc, m_pending.data(), m_pending.size());
+    const std::size_t skipped = std::min<std::size_t>(m_skip, m_pending.size());
+    m_pending = m_pending.subspan(skipped);
+    m_skip -= std::uint32_t(skipped), m_taken += skipped;
     takeHeader();
     return true;
 }
@@ -71,6 +86,10 @@ std::size_t IdatStream::inflate(std::uint8_t *out, std::size_t size, Need need)
 {
     std::size_t done = 0;
     while (done < size && !m_streamEnded) {
+        if (m_wantsInput && m_taken >= m_stopAt) {
+            m_atStop = true;
+            break;
+        }
         // An inflater that filled the last output may hold more: it is asked before it is fed.
         if (m_pending.empty() && m_wantsInput && !nextInput(need) && !m_chunksEnded)
             break; // lenient, and the file ends
@@ -79,8 +98,10 @@ std::size_t IdatStream::inflate(std::uint8_t *out, std::size_t size, Need need)
                 break; // not even a zlib header
             continue;
         }
-        const Inflater::Result r = m_inflater->inflate(m_pending.data(), m_pending.size(), out + done, size - done);
+        const std::size_t feed = std::size_t(std::min<std::uint64_t>(m_pending.size(), m_stopAt - std::min(m_stopAt, m_taken)));
+        const Inflater::Result r = m_inflater->inflate(m_pending.data(), feed, out + done, size - done);
         m_pending = m_pending.subspan(r.consumed);
+        m_taken += r.consumed;
         m_wantsInput = r.produced < size - done;
         done += r.produced;
         if (r.status == Inflater::Status::Damaged) {

@@ -5,6 +5,7 @@
 //   auto inflater = MakeInflater();
 //   inflater->inflate({in, 100}, {out, 4096}) -> {consumed, produced, Status::Ok}
 //   Crc32(0, "IEND", 4) -> 0xAE426082
+//   MakeMidStreamInflater(3) -> inflates a block that starts 3 bits into its first byte
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,22 @@ public:
     // Inflates from `in` into `out` until the input is used up, the output is full or the
     // deflate stream ends.
     virtual Result inflate(const std::uint8_t *in, std::size_t inSize, std::uint8_t *out, std::size_t outSize) = 0;
+    // Whether everything before the last `bitsLeft` bits of the input taken is inflated and a
+    // block's header starts right there: asked when the inflater has run out of input.
+    virtual bool atBlockStart(unsigned /*bitsLeft*/) const { return false; }
 };
+
+// An inflater started mid-stream, at a block header `skipBits` bits into the first byte it is
+// given, with the 32 KiB before it unknown. Its first bytes out are the first that depend on
+// nothing before the block; `dropped()` says how many came before them. Returns nullptr where
+// the linked inflater cannot start mid-stream.
+class MidStreamInflater : public Inflater {
+public:
+    // Bytes inflated and not handed out, because they copy from the unknown window (or from
+    // bytes that did); meaningful once bytes are handed out.
+    virtual std::uint64_t dropped() const = 0;
+};
+std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits);
 
 // A raw deflate inflater with a 32 KiB window.
 std::unique_ptr<Inflater> MakeInflater();

@@ -1,7 +1,7 @@
 #include "png/png_inflated.h"
 
 #include <algorithm>
-#include <cstring>
+#include <mutex>
 #include <system_error>
 
 namespace velmora::photo::png {
@@ -13,102 +13,136 @@ namespace {
 constexpr std::size_t kBlocks = 4;
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
+std::mutex lastMutex;
+std::optional<InflatedBytes::HandOver> lastHandOver;
+
+void noteHandOver(std::optional<InflatedBytes::HandOver> handOver)
+{
+    const std::lock_guard lock(lastMutex);
+    lastHandOver = handOver;
+}
+
 } // namespace
 
-InflatedBytes::InflatedBytes(IdatStream &idat, std::uint64_t total, bool ahead) : m_idat(idat), m_total(total)
+std::optional<InflatedBytes::HandOver> InflatedBytes::LastHandOver()
 {
+    const std::lock_guard lock(lastMutex);
+    return lastHandOver;
+}
+
+InflatedBytes::InflatedBytes(IdatStream &idat, std::uint64_t total, bool ahead, std::unique_ptr<StreamTail> tail)
+    : m_idat(idat), m_total(total), m_tail(ahead ? std::move(tail) : nullptr)
+{
+    noteHandOver(std::nullopt);
     if (!ahead)
         return;
-    m_blocks.resize(kBlocks);
-    for (Block &block : m_blocks)
-        block.bytes.resize(kBlockBytes);
+    m_ring = std::make_unique<BlockRing>(kBlocks, kBlockBytes);
     try {
         m_thread = std::thread([this] { inflateAhead(); });
     } catch (const std::system_error &) {
-        m_blocks.clear(); // out of threads: inflated as the rows ask, on this one
+        m_ring.reset(), m_tail.reset(); // out of threads: inflated as the rows ask, on this one
     }
 }
 
 InflatedBytes::~InflatedBytes()
 {
+    if (m_tail)
+        m_tail->cancel();
     if (!m_thread.joinable())
         return;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_changed.notify_all();
+    m_ring->stop();
     m_thread.join();
 }
 
-// The second thread: the rows' bytes, block after block, then the stream's end checked.
+// At the tail's byte: whether a block starts at its bit, by this inflater's own account. If so,
+// and the tail takes the rest, the rows go over to it `dropped` bytes on.
+void InflatedBytes::meetTail(std::uint64_t produced)
+{
+    m_decided = true;
+    const bool block = m_idat.blockStartsAt(m_meeting->bit);
+    m_idat.clearStop();
+    const std::uint64_t at = produced + m_meeting->dropped;
+    if (block && at < m_total && m_tail->accept(m_total - at)) {
+        m_handOver = at;
+        return;
+    }
+    m_tail->cancel();
+}
+
+// Fills a block of `wanted` bytes, meeting the tail on the way; fewer where the stream ends.
+std::size_t InflatedBytes::fillBlock(std::uint8_t *block, std::size_t wanted, std::uint64_t produced)
+{
+    if (m_tail && !m_decided && !m_meeting) {
+        m_meeting = m_tail->meeting();
+        if (m_meeting && m_idat.taken() < (m_meeting->bit + 7) / 8)
+            m_idat.stopAt((m_meeting->bit + 7) / 8);
+        else if (m_meeting)
+            m_decided = true, m_tail->cancel(); // already past it
+    }
+    std::size_t done = 0;
+    while (done < wanted) {
+        done += m_idat.inflateInto(block + done, wanted - done);
+        if (!m_idat.atStop())
+            break;
+        meetTail(produced + done);
+        wanted = std::size_t(std::min<std::uint64_t>(wanted, m_handOver - produced));
+    }
+    return done;
+}
+
+// The second thread: the rows' bytes, block after block, then the stream's end checked; or,
+// once the tail is taken, the bytes up to its first and no more.
 void InflatedBytes::inflateAhead()
 {
-    std::uint64_t left = m_total;
+    std::uint64_t produced = 0;
+    std::exception_ptr failure;
     try {
-        while (left > 0) {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stop || m_filled - m_taken < kBlocks - 1; });
-            if (m_stop)
+        while (produced < m_total && produced < m_handOver) {
+            const std::span<std::uint8_t> block = m_ring->free();
+            if (block.empty())
                 return;
-            Block &block = m_blocks[m_filled % kBlocks];
-            lock.unlock();
-            const std::size_t wanted = std::size_t(std::min<std::uint64_t>(left, kBlockBytes));
-            block.size = m_idat.inflateInto(block.bytes.data(), wanted);
-            left -= block.size;
-            lock.lock();
-            ++m_filled;
-            m_changed.notify_all();
-            if (block.size < wanted)
+            const std::uint64_t limit = std::min(m_total, m_handOver);
+            const std::size_t wanted = std::size_t(std::min<std::uint64_t>(limit - produced, block.size()));
+            const std::size_t got = fillBlock(block.data(), wanted, produced);
+            m_ring->fill(got);
+            produced += got;
+            if (got < wanted && produced < m_handOver)
                 break;
         }
     } catch (...) {
-        m_failure = std::current_exception();
+        failure = std::current_exception();
     }
+    if (m_tail && produced == m_handOver && !failure) {
+        noteHandOver(HandOver{m_handOver, m_meeting->bit});
+        m_handedOver = true;
+        m_ring->end();
+        return;
+    }
+    if (m_tail && !m_decided)
+        m_tail->cancel(); // the stream's start ended, or failed, before the tail's byte
     try {
-        if (!m_failure)
+        if (!failure)
             m_idat.finish();
     } catch (...) {
         m_finishFailure = std::current_exception();
     }
-    const std::lock_guard lock(m_mutex);
-    m_done = true;
-    m_changed.notify_all();
-}
-
-// Hands back the spent block in use (the second thread may fill it again) and waits for the
-// next; false when none comes.
-bool InflatedBytes::nextBlock()
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_filled > m_taken || m_done; });
-    if (m_filled == m_taken) {
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-        return false;
-    }
-    ++m_taken;
-    m_at = 0;
-    m_changed.notify_all();
-    return true;
+    m_ring->end(failure);
 }
 
 bool InflatedBytes::take(std::uint8_t *into, std::size_t count)
 {
     if (!m_thread.joinable())
         return m_idat.inflateInto(into, count) == count;
-    while (count > 0) {
-        const Block *block = m_taken > 0 ? &m_blocks[(m_taken - 1) % kBlocks] : nullptr;
-        if (block == nullptr || m_at == block->size) {
-            if (!nextBlock())
-                return false;
-            continue;
-        }
-        const std::size_t part = std::min(count, block->size - m_at);
-        std::memcpy(into, block->bytes.data() + m_at, part);
-        into += part, count -= part, m_at += part;
+    std::size_t got = 0;
+    if (!m_onTail) {
+        got = m_ring->take(into, count);
+        if (got == count)
+            return true;
+        if (!m_handedOver)
+            return false;
+        m_onTail = true;
     }
-    return true;
+    return m_tail->take(into + got, count - got) == count - got;
 }
 
 void InflatedBytes::finish()
@@ -117,10 +151,12 @@ void InflatedBytes::finish()
         m_idat.finish();
         return;
     }
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_done; });
-    if (m_failure)
-        std::rethrow_exception(m_failure);
+    if (const std::exception_ptr failure = m_ring->waitForEnd())
+        std::rethrow_exception(failure);
+    if (m_handedOver) {
+        m_tail->finish();
+        return;
+    }
     if (m_finishFailure)
         std::rethrow_exception(m_finishFailure);
 }

@@ -1,26 +1,31 @@
 // The inflated bytes of the rows the box needs, in order, for the row decoder. A large picture
 // is inflated on a second thread, a few blocks ahead of the rows being unfiltered and sampled,
-// so both cores work; a small one right here, as the rows are taken.
+// so both cores work; a small one right here, as the rows are taken. A very large one also has
+// its stream's last part inflated on a third thread (StreamTail): the second stops where the
+// tail's bytes begin, once its own inflater has shown that the tail started at a block.
 //   InflatedBytes bytes(idat, 36010, false);  bytes.take(row, 3601) -> true, the first row
 //   taking past the stream's end -> false;  damaged data -> the IdatStream's failure, here
 #pragma once
 
+#include "png/png_blocks.h"
 #include "png/png_idat.h"
+#include "png/png_tail.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <exception>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <thread>
-#include <vector>
 
 namespace velmora::photo::png {
 
 class InflatedBytes {
 public:
-    // `total`: how many bytes the rows will take, all told; `ahead`: inflate on a second thread.
-    InflatedBytes(IdatStream &idat, std::uint64_t total, bool ahead);
-    ~InflatedBytes(); // stops the second thread, if any, and waits for it
+    // `total`: how many bytes the rows will take, all told; `ahead`: inflate on a second thread;
+    // `tail`: the stream's last part, already started (with `ahead` only).
+    InflatedBytes(IdatStream &idat, std::uint64_t total, bool ahead, std::unique_ptr<StreamTail> tail = nullptr);
+    ~InflatedBytes(); // stops the other threads, if any, and waits for them
     InflatedBytes(const InflatedBytes &) = delete;
     InflatedBytes &operator=(const InflatedBytes &) = delete;
 
@@ -29,26 +34,29 @@ public:
     // After the last row: IdatStream::finish(), with its failure raised here.
     void finish();
 
-private:
-    struct Block {
-        std::vector<std::uint8_t> bytes;
-        std::size_t size = 0;
+    // For tests: where the last picture's rows went over to a tail, counted in bytes out and in
+    // bits of the image data.
+    struct HandOver {
+        std::uint64_t byte = 0;
+        std::uint64_t bit = 0;
     };
+    static std::optional<HandOver> LastHandOver();
+
+private:
     void inflateAhead();
-    bool nextBlock();
+    std::size_t fillBlock(std::uint8_t *block, std::size_t wanted, std::uint64_t produced);
+    void meetTail(std::uint64_t produced);
 
     IdatStream &m_idat;
     std::uint64_t m_total;
-    std::vector<Block> m_blocks; // a ring, filled by the second thread
-    std::size_t m_at = 0;        // read so far of the block being taken
-    std::uint64_t m_filled = 0;  // blocks filled, all told
-    std::uint64_t m_taken = 0;   // blocks the rows have taken, all told (the one in use included)
-    bool m_done = false;         // the second thread filled its last block and finished
-    bool m_stop = false;
-    std::exception_ptr m_failure;       // of the rows' bytes
-    std::exception_ptr m_finishFailure; // of IdatStream::finish()
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::unique_ptr<BlockRing> m_ring; // filled by the second thread
+    std::unique_ptr<StreamTail> m_tail;
+    std::optional<StreamTail::Meeting> m_meeting; // the second thread's, once it stops for it
+    bool m_decided = false;                        // the second thread's: tail taken or dropped
+    std::uint64_t m_handOver = UINT64_MAX;         // where the tail's bytes begin, once taken
+    std::atomic<bool> m_handedOver{false};         // the second thread stopped there
+    bool m_onTail = false;                         // the rows take the tail's bytes now
+    std::exception_ptr m_finishFailure;            // of IdatStream::finish()
     std::thread m_thread;
 };
 

@@ -78,7 +78,10 @@ Adam7Grid passesFor(const Header &h, QSize fit)
 
 class PngReader final : public Reader {
 public:
-    PngReader(const SourceFile &file, std::int64_t offset, std::int64_t length) : m_in(file, offset, length, kEndsEarly) {}
+    PngReader(const SourceFile &file, std::int64_t offset, std::int64_t length)
+        : m_file(file), m_in(file, offset, length, kEndsEarly)
+    {
+    }
 
     Probe probe() override
     {
@@ -89,6 +92,7 @@ public:
     void stream(BoxStream &out) override
     {
         out.setColour(m_header.colour);
+        m_firstIdat = m_in.position();
         IdatStream idat(m_in, m_header.firstIdatLength);
         if (m_header.interlaced)
             streamPasses(idat, out);
@@ -106,7 +110,7 @@ private:
         const std::uint32_t rows = out.fit().isEmpty() ? 1 : h.height;
         const std::uint64_t total = std::uint64_t(rows) * (h.rowBytes(h.width) + 1);
         const bool ahead = inflatesAhead(total);
-        InflatedBytes bytes(idat, total, ahead);
+        InflatedBytes bytes(idat, total, ahead, tailFor(total, ahead));
         if (ahead)
             out.prepareColour(); // while the first block inflates
         RowDecoder decoder(h, bytes);
@@ -137,7 +141,8 @@ private:
         }
         if (firstRowOnly)
             total = h.rowBytes(passSpan(h.width, 0, 8)) + 1, rowsTotal = 1;
-        InflatedBytes bytes(idat, total, inflatesAhead(total));
+        const bool ahead = inflatesAhead(total);
+        InflatedBytes bytes(idat, total, ahead, tailFor(total, ahead));
         RowDecoder decoder(h, bytes);
         std::uint64_t done = 0;
         for (int pass = 0; pass <= grid.lastPass && done < rowsTotal; ++pass) {
@@ -154,8 +159,15 @@ private:
         bytes.finish();
     }
 
+    std::unique_ptr<StreamTail> tailFor(std::uint64_t total, bool ahead) const
+    {
+        return ahead ? StreamTail::Start(m_file, m_in.end(), m_firstIdat, m_header.firstIdatLength, total) : nullptr;
+    }
+
+    const SourceFile &m_file;
     ByteReader m_in;
     Header m_header;
+    std::int64_t m_firstIdat = 0;
 };
 
 } // namespace

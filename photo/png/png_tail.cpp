@@ -1,0 +1,355 @@
+#include "png/png_tail.h"
+
+#include "core/byte_reader.h"
+#include "core/cpus.h"
+#include "png/png_failures.h"
+#include "png/png_idat.h"
+#include "png/png_inflate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <system_error>
+#include <vector>
+
+namespace velmora::photo::png {
+
+namespace {
+
+// A tail pays where the rows' bytes are many; its ring bounds the memory it holds.
+std::uint64_t smallestTotal = 32 << 20;
+std::size_t ringBytes = 24 << 20;
+constexpr std::size_t kBlockBytes = 256 * 1024;
+// The walk over the chunks gives up past this many (a file of tiny chunks), the search for a
+// block header past this much data or this many false starts.
+constexpr std::size_t kMostChunks = 1 << 16;
+constexpr std::size_t kSearchBytes = 1 << 20;
+constexpr int kMostTries = 8;
+
+struct Chunk {
+    std::uint64_t start = 0;  // of the image data
+    std::int64_t data = 0;    // file offset of the chunk's data
+    std::uint32_t length = 0;
+};
+
+// The IDAT chunks one after another, from their heads alone; empty where they are too many.
+std::vector<Chunk> walkChunks(const SourceFile &file, std::int64_t windowEnd, std::int64_t firstData, std::uint32_t firstLength)
+{
+    std::vector<Chunk> chunks{Chunk{0, firstData, firstLength}};
+    for (;;) {
+        const Chunk &last = chunks.back();
+        const std::int64_t head = last.data + last.length + 4;
+        std::uint8_t bytes[8];
+        if (head + 8 > windowEnd || file.readAt(head, bytes, 8) != 8 || std::memcmp(bytes + 4, "IDAT", 4) != 0)
+            return chunks;
+        const std::uint32_t length = Be32(bytes);
+        if (length > 0x7FFFFFFFu || chunks.size() == kMostChunks)
+            return length > 0x7FFFFFFFu ? chunks : std::vector<Chunk>{};
+        chunks.push_back(Chunk{last.start + last.length, head + 8, length});
+    }
+}
+
+// The chunk holding byte `at` of the image data (the last one, past their end).
+const Chunk &chunkHolding(const std::vector<Chunk> &chunks, std::uint64_t at)
+{
+    auto after = std::upper_bound(chunks.begin(), chunks.end(), at, [](std::uint64_t x, const Chunk &c) { return x < c.start; });
+    return *std::prev(after);
+}
+
+// Up to `size` bytes of the image data from byte `at`, read straight from the chunks.
+std::vector<std::uint8_t> gather(const SourceFile &file, const std::vector<Chunk> &chunks, std::uint64_t at, std::size_t size)
+{
+    std::vector<std::uint8_t> bytes;
+    for (auto c = chunks.begin() + (&chunkHolding(chunks, at) - chunks.data()); c != chunks.end() && bytes.size() < size; ++c) {
+        const std::uint64_t from = std::max(at, c->start);
+        const std::size_t part = std::size_t(std::min<std::uint64_t>(c->start + c->length - from, size - bytes.size()));
+        const std::size_t had = bytes.size();
+        bytes.resize(had + part);
+        if (file.readAt(c->data + std::int64_t(from - c->start), bytes.data() + had, std::int64_t(part)) != std::int64_t(part)) {
+            bytes.resize(had);
+            break;
+        }
+    }
+    return bytes;
+}
+
+// Bits of a byte buffer, least significant first, as deflate packs them; past the end, `over`.
+struct Bits {
+    std::span<const std::uint8_t> data;
+    std::uint64_t at;
+    bool over = false;
+    unsigned peek(int count) const
+    {
+        unsigned value = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t bit = at + std::uint64_t(i);
+            if (bit / 8 < data.size())
+                value |= unsigned(data[bit / 8] >> (bit % 8) & 1) << i;
+        }
+        return value;
+    }
+    unsigned take(int count)
+    {
+        const unsigned value = peek(count);
+        at += std::uint64_t(count);
+        over = over || at > 8 * data.size();
+        return value;
+    }
+};
+
+// Whether code lengths make a complete prefix code (none over-subscribed, none left over).
+bool complete(const std::uint8_t *lengths, std::size_t count, int longest)
+{
+    int perLength[16] = {};
+    for (std::size_t i = 0; i < count; ++i)
+        ++perLength[lengths[i]];
+    long left = 1;
+    for (int length = 1; length <= longest; ++length) {
+        left = left * 2 - perLength[length];
+        if (left < 0)
+            return false;
+    }
+    return left == 0;
+}
+
+// Whether a dynamic block's header, whole and sound, starts at bit `at`: complete codes, an
+// end-of-block code, repeats that stay inside the lengths. Encoders write nothing else, and
+// random bits seldom pass.
+bool blockHeaderAt(std::span<const std::uint8_t> data, std::uint64_t at)
+{
+    Bits bits{data, at};
+    if ((bits.take(3) & 6) != 4) // a final bit of either value, then type 2
+        return false;
+    const unsigned literals = bits.take(5) + 257, distances = bits.take(5) + 1, codes = bits.take(4) + 4;
+    if (literals > 286 || distances > 30)
+        return false;
+    static constexpr std::uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    std::uint8_t codeLengths[19] = {};
+    for (unsigned i = 0; i < codes; ++i)
+        codeLengths[kOrder[i]] = std::uint8_t(bits.take(3));
+    if (bits.over || !complete(codeLengths, 19, 7))
+        return false;
+    // The code-length code as a table of 7 bits, reversed as deflate sends codes.
+    std::array<std::uint16_t, 128> table{}; // symbol << 4 | length
+    unsigned code = 0;
+    for (int length = 1; length <= 7; ++length) {
+        for (unsigned symbol = 0; symbol < 19; ++symbol) {
+            if (codeLengths[symbol] != length)
+                continue;
+            unsigned reversed = 0;
+            for (int i = 0; i < length; ++i)
+                reversed |= (code >> i & 1) << (length - 1 - i);
+            for (unsigned fill = reversed; fill < 128; fill += 1u << length)
+                table[fill] = std::uint16_t(symbol << 4 | unsigned(length));
+            ++code;
+        }
+        code <<= 1;
+    }
+    std::uint8_t lengths[286 + 30] = {};
+    const unsigned all = literals + distances;
+    for (unsigned n = 0; n < all && !bits.over;) {
+        const unsigned entry = table[bits.peek(7)];
+        bits.take(int(entry & 15));
+        const unsigned symbol = entry >> 4;
+        unsigned repeat = 1, value = symbol;
+        if (symbol == 16) {
+            if (n == 0)
+                return false;
+            repeat = 3 + bits.take(2), value = lengths[n - 1];
+        } else if (symbol == 17) {
+            repeat = 3 + bits.take(3), value = 0;
+        } else if (symbol == 18) {
+            repeat = 11 + bits.take(7), value = 0;
+        }
+        if (n + repeat > all)
+            return false;
+        std::fill_n(lengths + n, repeat, std::uint8_t(value));
+        n += repeat;
+    }
+    if (bits.over || lengths[256] == 0 || !complete(lengths, literals, 15))
+        return false;
+    const auto distanceCodes = std::count_if(lengths + literals, lengths + all, [](std::uint8_t l) { return l != 0; });
+    return distanceCodes <= 1 || complete(lengths + literals, distances, 15);
+}
+
+} // namespace
+
+void StreamTail::SetTuningForTests(std::uint64_t smallest, std::size_t ring)
+{
+    smallestTotal = smallest == 0 ? 32 << 20 : smallest;
+    ringBytes = ring == 0 ? 24 << 20 : ring;
+}
+
+std::unique_ptr<StreamTail> StreamTail::Start(const SourceFile &file, std::int64_t windowEnd, std::int64_t firstData,
+                                              std::uint32_t firstLength, std::uint64_t total)
+{
+    if (total < smallestTotal || AvailableCpus() < 2 || !MakeMidStreamInflater(0))
+        return nullptr;
+    const std::size_t ring = std::max(2 * kBlockBytes, std::min<std::size_t>(ringBytes, std::size_t(total / 3)));
+    try {
+        return std::make_unique<StreamTail>(file, windowEnd, firstData, firstLength, total, ring);
+    } catch (const std::system_error &) {
+        return nullptr; // out of threads
+    }
+}
+
+StreamTail::StreamTail(const SourceFile &file, std::int64_t windowEnd, std::int64_t firstData, std::uint32_t firstLength,
+                       std::uint64_t total, std::size_t ring)
+    : m_file(file), m_windowEnd(windowEnd), m_firstData(firstData), m_firstLength(firstLength), m_total(total),
+      m_ring(std::max<std::size_t>(ring / kBlockBytes, 2), std::min(ring, kBlockBytes))
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+StreamTail::~StreamTail()
+{
+    cancel();
+    m_thread.join();
+}
+
+std::optional<StreamTail::Meeting> StreamTail::meeting() const
+{
+    if (!m_met.load(std::memory_order_acquire))
+        return std::nullopt;
+    return m_meeting;
+}
+
+// Where the rows take less than the ring holds, the tail's first fill must be over: a failure
+// past what the rows take is one they would never have met.
+bool StreamTail::accept(std::uint64_t needed)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        m_decided.wait(lock, [&] { return m_cancelled || m_settled || needed >= m_ring.capacity(); });
+        if (!m_cancelled && !(m_failed && m_endedAt >= needed)) {
+            m_needed = needed;
+            m_decided.notify_all();
+            return true;
+        }
+    }
+    cancel();
+    return false;
+}
+
+void StreamTail::cancel()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        m_decided.notify_all();
+    }
+    m_ring.stop();
+}
+
+void StreamTail::finish()
+{
+    if (const std::exception_ptr failure = m_ring.waitForEnd())
+        std::rethrow_exception(failure);
+    if (m_finishFailure) // set before the ring ended
+        std::rethrow_exception(m_finishFailure);
+}
+
+// The first fill is over: the tail failed, or its stream ended, after `produced` bytes.
+void StreamTail::settle(std::uint64_t produced, bool failed)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_settled && !failed)
+        return;
+    m_settled = true, m_failed = m_failed || failed, m_endedAt = produced;
+    m_decided.notify_all();
+}
+
+// Fills the ring: before the rows have said how much they take, no more than it holds; then
+// just that much. False when stopped.
+bool StreamTail::produce(IdatStream &idat, std::uint64_t &produced)
+{
+    for (;;) {
+        std::uint64_t limit;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_needed && produced >= m_ring.capacity() && !m_settled) {
+                m_settled = true, m_endedAt = produced; // the ring is full: the rows may say now
+                m_decided.notify_all();
+            }
+            m_decided.wait(lock, [&] { return m_cancelled || m_needed || produced < m_ring.capacity(); });
+            if (m_cancelled)
+                return false;
+            limit = m_needed ? *m_needed : m_ring.capacity();
+        }
+        if (produced >= limit)
+            return true;
+        const std::span<std::uint8_t> block = m_ring.free();
+        if (block.empty())
+            return false;
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(block.size(), limit - produced));
+        const std::size_t got = idat.inflateInto(block.data(), wanted);
+        m_ring.fill(got);
+        produced += got;
+        if (got < wanted)
+            return true; // the stream ends
+    }
+}
+
+void StreamTail::run()
+{
+    const std::vector<Chunk> chunks = walkChunks(m_file, m_windowEnd, m_firstData, m_firstLength);
+    if (chunks.empty()) {
+        settle(0, true);
+        m_ring.end();
+        return;
+    }
+    const std::uint64_t data = chunks.back().start + chunks.back().length;
+    // A tail of twice the ring's bytes out, as the data's share (never before the middle): it
+    // fills its ring however well its part compresses, and inflates the rest once taken.
+    const double share = 2.0 * double(m_ring.capacity()) / double(m_total);
+    const std::uint64_t from = std::max<std::uint64_t>(data / 2, std::uint64_t(double(data) * (1.0 - share)));
+    const std::vector<std::uint8_t> search = gather(m_file, chunks, from, kSearchBytes);
+    std::uint64_t produced = 0;
+    std::exception_ptr failure;
+    int tries = 0;
+    for (std::uint64_t bit = 0; bit < 8 * search.size() && tries < kMostTries && !m_met; ++bit) {
+        if (!blockHeaderAt(search, bit))
+            continue;
+        ++tries;
+        const std::uint64_t at = 8 * from + bit;
+        const Chunk &chunk = chunkHolding(chunks, at / 8);
+        ByteReader in(m_file, chunk.data, m_windowEnd - chunk.data, kEndsEarly);
+        std::unique_ptr<MidStreamInflater> inflater = MakeMidStreamInflater(int(at % 8));
+        MidStreamInflater &mid = *inflater;
+        IdatStream idat(in, chunk.length, chunk.start, std::uint32_t(at / 8 - chunk.start), std::move(inflater));
+        try {
+            const std::span<std::uint8_t> block = m_ring.free();
+            if (block.empty())
+                break;
+            const std::size_t got = idat.inflateInto(block.data(), block.size());
+            if (got == 0)
+                break; // the stream ends before the tail falls into step: too near its end
+            m_meeting = Meeting{at, mid.dropped()};
+            m_met.store(true, std::memory_order_release);
+            m_ring.fill(got);
+            produced = got;
+        } catch (...) {
+            continue; // no block after all: the next header
+        }
+        try {
+            if (!produce(idat, produced))
+                break; // cancelled
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        settle(produced, failure != nullptr);
+        if (!failure) {
+            try {
+                idat.finish();
+            } catch (...) {
+                m_finishFailure = std::current_exception();
+            }
+        }
+        break;
+    }
+    settle(produced, failure != nullptr);
+    m_ring.end(failure);
+}
+
+} // namespace velmora::photo::png
