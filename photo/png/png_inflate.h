@@ -40,6 +40,8 @@ public:
     // Bytes inflated and not handed out, because they copy from the unknown window (or from
     // bytes that did); meaningful once bytes are handed out.
     virtual std::uint64_t dropped() const = 0;
+    // Whether it found the data no deflate data from the block on.
+    virtual bool damaged() const = 0;
 };
 std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits);
 

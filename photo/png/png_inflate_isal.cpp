@@ -88,9 +88,10 @@ public:
             const Round round = inflateBoth(in, inSize);
             in += round.consumed, inSize -= round.consumed, result.consumed += round.consumed;
             result.status = round.status;
-            if (round.produced < kRound && inSize == 0)
+            if ((round.produced < kRound && inSize == 0) || (round.consumed == 0 && round.produced == 0))
                 break; // wants more input
         }
+        m_damaged = result.status == Status::Damaged;
         if (!m_inStep)
             return result;
         const std::size_t fromAgreed = std::min(outSize, m_agreed.size() - m_handed);
@@ -104,10 +105,12 @@ public:
         }
         const Round rest = inflateOne(in, inSize, out + fromAgreed, outSize - fromAgreed);
         result.consumed += rest.consumed, result.produced += rest.produced, result.status = rest.status;
+        m_damaged = rest.status == Status::Damaged;
         return result;
     }
 
     std::uint64_t dropped() const override { return m_dropped; }
+    bool damaged() const override { return m_damaged; }
 
 private:
     static constexpr std::size_t kWindow = 32 * 1024;
@@ -180,6 +183,7 @@ private:
     std::uint64_t m_out = 0; // inflated by each, all told
     std::uint64_t m_dropped = 0;
     bool m_inStep = false;
+    bool m_damaged = false;
 };
 
 } // namespace

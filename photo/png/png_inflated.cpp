@@ -14,26 +14,26 @@ constexpr std::size_t kBlocks = 4;
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
 std::mutex lastMutex;
-std::optional<InflatedBytes::HandOver> lastHandOver;
+std::optional<InflatedBytes::Meeting> lastMeeting;
 
-void noteHandOver(std::optional<InflatedBytes::HandOver> handOver)
+void noteMeeting(std::optional<InflatedBytes::Meeting> meeting)
 {
     const std::lock_guard lock(lastMutex);
-    lastHandOver = handOver;
+    lastMeeting = meeting;
 }
 
 } // namespace
 
-std::optional<InflatedBytes::HandOver> InflatedBytes::LastHandOver()
+std::optional<InflatedBytes::Meeting> InflatedBytes::LastMeeting()
 {
     const std::lock_guard lock(lastMutex);
-    return lastHandOver;
+    return lastMeeting;
 }
 
 InflatedBytes::InflatedBytes(IdatStream &idat, std::uint64_t total, bool ahead, std::unique_ptr<StreamTail> tail)
     : m_idat(idat), m_total(total), m_tail(ahead ? std::move(tail) : nullptr)
 {
-    noteHandOver(std::nullopt);
+    noteMeeting(std::nullopt);
     if (!ahead)
         return;
     m_ring = std::make_unique<BlockRing>(kBlocks, kBlockBytes);
@@ -64,8 +64,10 @@ void InflatedBytes::meetTail(std::uint64_t produced)
     const std::uint64_t at = produced + m_meeting->dropped;
     if (block && at < m_total && m_tail->accept(m_total - at)) {
         m_handOver = at;
+        noteMeeting(Meeting{at, m_meeting->bit, true});
         return;
     }
+    noteMeeting(Meeting{at, m_meeting->bit, false});
     m_tail->cancel();
 }
 
@@ -73,11 +75,11 @@ void InflatedBytes::meetTail(std::uint64_t produced)
 std::size_t InflatedBytes::fillBlock(std::uint8_t *block, std::size_t wanted, std::uint64_t produced)
 {
     if (m_tail && !m_decided && !m_meeting) {
-        m_meeting = m_tail->meeting();
+        m_meeting = StreamTail::StartWaits() ? m_tail->waitForMeeting() : m_tail->meeting();
         if (m_meeting && m_idat.taken() < (m_meeting->bit + 7) / 8)
             m_idat.stopAt((m_meeting->bit + 7) / 8);
-        else if (m_meeting)
-            m_decided = true, m_tail->cancel(); // already past it
+        else if (m_meeting || StreamTail::StartWaits())
+            m_decided = true, m_tail->cancel(); // already past it, or no meeting comes
     }
     std::size_t done = 0;
     while (done < wanted) {
@@ -113,7 +115,6 @@ void InflatedBytes::inflateAhead()
         failure = std::current_exception();
     }
     if (m_tail && produced == m_handOver && !failure) {
-        noteHandOver(HandOver{m_handOver, m_meeting->bit});
         m_handedOver = true;
         m_ring->end();
         return;

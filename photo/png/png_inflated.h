@@ -34,13 +34,14 @@ public:
     // After the last row: IdatStream::finish(), with its failure raised here.
     void finish();
 
-    // For tests: where the last picture's rows went over to a tail, counted in bytes out and in
-    // bits of the image data.
-    struct HandOver {
-        std::uint64_t byte = 0;
-        std::uint64_t bit = 0;
+    // For tests: whether the last picture's stream met a tail, where, and whether its rows went
+    // over to it.
+    struct Meeting {
+        std::uint64_t byte = 0; // of the bytes out: the tail's first
+        std::uint64_t bit = 0;  // of the image data: the block it started at
+        bool taken = false;
     };
-    static std::optional<HandOver> LastHandOver();
+    static std::optional<Meeting> LastMeeting();
 
 private:
     void inflateAhead();

@@ -110,7 +110,7 @@ private:
         const std::uint32_t rows = out.fit().isEmpty() ? 1 : h.height;
         const std::uint64_t total = std::uint64_t(rows) * (h.rowBytes(h.width) + 1);
         const bool ahead = inflatesAhead(total);
-        InflatedBytes bytes(idat, total, ahead, tailFor(total, ahead));
+        InflatedBytes bytes(idat, total, ahead, tailFor(total, total, ahead));
         if (ahead)
             out.prepareColour(); // while the first block inflates
         RowDecoder decoder(h, bytes);
@@ -132,17 +132,18 @@ private:
         RowPixels pixels(h, h.width);
         BoxSampler &sampler = out.sampler(grid.size, pixels.channels());
         const bool firstRowOnly = out.fit().isEmpty();
-        std::uint64_t total = 0, rowsTotal = 0;
-        for (int pass = 0; pass <= grid.lastPass; ++pass) {
+        std::uint64_t total = 0, rowsTotal = 0, whole = 0;
+        for (int pass = 0; pass < 7; ++pass) {
             const std::uint32_t columns = passSpan(h.width, kStartX[pass], kStepX[pass]);
             const std::uint32_t rows = columns == 0 ? 0 : passSpan(h.height, kStartY[pass], kStepY[pass]);
-            total += std::uint64_t(rows) * (h.rowBytes(columns) + 1);
-            rowsTotal += rows;
+            whole += std::uint64_t(rows) * (h.rowBytes(columns) + 1);
+            if (pass <= grid.lastPass)
+                total = whole, rowsTotal += rows;
         }
         if (firstRowOnly)
             total = h.rowBytes(passSpan(h.width, 0, 8)) + 1, rowsTotal = 1;
         const bool ahead = inflatesAhead(total);
-        InflatedBytes bytes(idat, total, ahead, tailFor(total, ahead));
+        InflatedBytes bytes(idat, total, ahead, tailFor(total, whole, ahead));
         RowDecoder decoder(h, bytes);
         std::uint64_t done = 0;
         for (int pass = 0; pass <= grid.lastPass && done < rowsTotal; ++pass) {
@@ -159,9 +160,9 @@ private:
         bytes.finish();
     }
 
-    std::unique_ptr<StreamTail> tailFor(std::uint64_t total, bool ahead) const
+    std::unique_ptr<StreamTail> tailFor(std::uint64_t total, std::uint64_t whole, bool ahead) const
     {
-        return ahead ? StreamTail::Start(m_file, m_in.end(), m_firstIdat, m_header.firstIdatLength, total) : nullptr;
+        return ahead ? StreamTail::Start(m_file, m_in.end(), m_firstIdat, m_header.firstIdatLength, total, whole) : nullptr;
     }
 
     const SourceFile &m_file;

@@ -20,6 +20,7 @@ namespace {
 // A tail pays where the rows' bytes are many; its ring bounds the memory it holds.
 std::uint64_t smallestTotal = 32 << 20;
 std::size_t ringBytes = 24 << 20;
+bool startWaits = false;
 constexpr std::size_t kBlockBytes = 256 * 1024;
 // The walk over the chunks gives up past this many (a file of tiny chunks), the search for a
 // block header past this much data or this many false starts.
@@ -175,28 +176,31 @@ bool blockHeaderAt(std::span<const std::uint8_t> data, std::uint64_t at)
 
 } // namespace
 
-void StreamTail::SetTuningForTests(std::uint64_t smallest, std::size_t ring)
+void StreamTail::SetTuningForTests(std::uint64_t smallest, std::size_t ring, bool waits)
 {
     smallestTotal = smallest == 0 ? 32 << 20 : smallest;
     ringBytes = ring == 0 ? 24 << 20 : ring;
+    startWaits = waits;
 }
 
+bool StreamTail::StartWaits() { return startWaits; }
+
 std::unique_ptr<StreamTail> StreamTail::Start(const SourceFile &file, std::int64_t windowEnd, std::int64_t firstData,
-                                              std::uint32_t firstLength, std::uint64_t total)
+                                              std::uint32_t firstLength, std::uint64_t total, std::uint64_t whole)
 {
     if (total < smallestTotal || AvailableCpus() < 2 || !MakeMidStreamInflater(0))
         return nullptr;
     const std::size_t ring = std::max(2 * kBlockBytes, std::min<std::size_t>(ringBytes, std::size_t(total / 3)));
     try {
-        return std::make_unique<StreamTail>(file, windowEnd, firstData, firstLength, total, ring);
+        return std::make_unique<StreamTail>(file, windowEnd, firstData, firstLength, total, std::max(whole, total), ring);
     } catch (const std::system_error &) {
         return nullptr; // out of threads
     }
 }
 
 StreamTail::StreamTail(const SourceFile &file, std::int64_t windowEnd, std::int64_t firstData, std::uint32_t firstLength,
-                       std::uint64_t total, std::size_t ring)
-    : m_file(file), m_windowEnd(windowEnd), m_firstData(firstData), m_firstLength(firstLength), m_total(total),
+                       std::uint64_t total, std::uint64_t whole, std::size_t ring)
+    : m_file(file), m_windowEnd(windowEnd), m_firstData(firstData), m_firstLength(firstLength), m_total(total), m_whole(whole),
       m_ring(std::max<std::size_t>(ring / kBlockBytes, 2), std::min(ring, kBlockBytes))
 {
     m_thread = std::thread([this] { run(); });
@@ -217,6 +221,13 @@ std::optional<StreamTail::Meeting> StreamTail::meeting() const
 
 // Where the rows take less than the ring holds, the tail's first fill must be over: a failure
 // past what the rows take is one they would never have met.
+std::optional<StreamTail::Meeting> StreamTail::waitForMeeting()
+{
+    std::unique_lock lock(m_mutex);
+    m_decided.wait(lock, [this] { return m_met || m_settled || m_cancelled; });
+    return meeting();
+}
+
 bool StreamTail::accept(std::uint64_t needed)
 {
     {
@@ -299,11 +310,12 @@ void StreamTail::run()
         m_ring.end();
         return;
     }
-    const std::uint64_t data = chunks.back().start + chunks.back().length;
-    // A tail of twice the ring's bytes out, as the data's share (never before the middle): it
-    // fills its ring however well its part compresses, and inflates the rest once taken.
-    const double share = 2.0 * double(m_ring.capacity()) / double(m_total);
-    const std::uint64_t from = std::max<std::uint64_t>(data / 2, std::uint64_t(double(data) * (1.0 - share)));
+    // The data the rows take, in proportion; of it, a tail of twice the ring's bytes out (never
+    // before the middle): it fills its ring however well its part compresses, and inflates
+    // the rest once taken.
+    const double data = double(chunks.back().start + chunks.back().length) * double(m_total) / double(m_whole);
+    const double share = std::min(0.5, 2.0 * double(m_ring.capacity()) / double(m_total));
+    const auto from = std::uint64_t(data * (1.0 - share));
     const std::vector<std::uint8_t> search = gather(m_file, chunks, from, kSearchBytes);
     std::uint64_t produced = 0;
     std::exception_ptr failure;
@@ -325,12 +337,18 @@ void StreamTail::run()
             const std::size_t got = idat.inflateInto(block.data(), block.size());
             if (got == 0)
                 break; // the stream ends before the tail falls into step: too near its end
-            m_meeting = Meeting{at, mid.dropped()};
-            m_met.store(true, std::memory_order_release);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_meeting = Meeting{at, mid.dropped()};
+                m_met.store(true, std::memory_order_release);
+                m_decided.notify_all();
+            }
             m_ring.fill(got);
             produced = got;
         } catch (...) {
-            continue; // no block after all: the next header
+            if (mid.damaged())
+                continue; // no block after all: the next header
+            break;        // the file's own damage: the start meets it too
         }
         try {
             if (!produce(idat, produced))

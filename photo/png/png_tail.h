@@ -33,18 +33,21 @@ public:
         std::uint64_t dropped = 0; // bytes inflated from there before the tail's first
     };
     // Where the image data is: the first IDAT chunk's data and length, and the end of the
-    // window the PNG lies in. `total`: the bytes the rows take. nullptr where no tail is worth a
+    // window the PNG lies in. `total`: the bytes the rows take, of the `whole` the stream holds
+    // (less where only the first Adam7 passes are read). nullptr where no tail is worth a
     // thread (a small picture, one processor, an inflater that cannot start mid-stream).
     static std::unique_ptr<StreamTail> Start(const SourceFile &file, std::int64_t windowEnd, std::int64_t firstData,
-                                             std::uint32_t firstLength, std::uint64_t total);
+                                             std::uint32_t firstLength, std::uint64_t total, std::uint64_t whole);
     StreamTail(const SourceFile &file, std::int64_t windowEnd, std::int64_t firstData, std::uint32_t firstLength,
-               std::uint64_t total, std::size_t ringBytes);
+               std::uint64_t total, std::uint64_t whole, std::size_t ringBytes);
     ~StreamTail(); // stops the thread and waits for it
     StreamTail(const StreamTail &) = delete;
     StreamTail &operator=(const StreamTail &) = delete;
 
-    // Once the tail's bytes come out true: where it started.
+    // Once the tail's bytes come out true: where it started. waitForMeeting(): the same, once the
+    // tail has met the data or given up (for tests, where the start would not wait).
     std::optional<Meeting> meeting() const;
+    std::optional<Meeting> waitForMeeting();
     // The rows will take `needed` bytes from the tail. False where the tail cannot give them
     // as the whole stream read from its start would (it failed past them, where the rows would
     // not look): then it stops, as cancel() stops it.
@@ -55,8 +58,11 @@ public:
     std::size_t take(std::uint8_t *into, std::size_t count) { return m_ring.take(into, count); }
     void finish();
 
-    // For tests: how small a picture still gets a tail, and the ring's size (0: as built).
-    static void SetTuningForTests(std::uint64_t smallestTotal, std::size_t ringBytes);
+    // For tests: how small a picture still gets a tail, and the ring's size (0: as built); and
+    // whether the stream's start waits for the tail's meeting, so that a small picture's start
+    // never runs past the tail's first byte before the tail has found it.
+    static void SetTuningForTests(std::uint64_t smallestTotal, std::size_t ringBytes, bool startWaits = false);
+    static bool StartWaits();
 
 private:
     void run();
@@ -68,6 +74,7 @@ private:
     std::int64_t m_firstData;
     std::uint32_t m_firstLength;
     std::uint64_t m_total;
+    std::uint64_t m_whole;
     BlockRing m_ring;
     std::atomic<bool> m_met{false};
     Meeting m_meeting;                       // set before m_met

@@ -1,0 +1,242 @@
+// A large PNG's stream inflated from its start and, on a third thread, from a block found near
+// its end: the box is the one a single inflater gives, byte for byte, for every kind and chunk
+// size, and the rows really go over to the tail; damage on the tail's side fails in the same
+// words, or loads alike; and data that only looks like a block is never taken for one.
+#include "photo_loading.h"
+#include "photo_test_support.h"
+#include "png_fixtures.h"
+#include "png/png_failures.h"
+#include "png/png_inflate.h"
+#include "png/png_inflated.h"
+#include "png/png_tail.h"
+
+#include <QTest>
+
+#include <zlib.h>
+
+using namespace photo_test;
+using namespace png_fixtures;
+using velmora::photo::png::InflatedBytes;
+using velmora::photo::png::StreamTail;
+
+namespace {
+
+struct Outcome {
+    QImage picture;
+    QString failure;
+    std::optional<InflatedBytes::Meeting> meeting;
+};
+
+// Small enough for a test's pictures (a few MiB of rows), still many deflate blocks each side.
+// The start waits for the tail's word: it would run past a small picture's tail before the tail
+// found its block.
+void tailsForTests(bool on) { StreamTail::SetTuningForTests(on ? 1 << 20 : UINT64_MAX, 1 << 20, true); }
+
+Outcome load(const QString &path, bool tail)
+{
+    tailsForTests(tail);
+    Outcome outcome;
+    try {
+        outcome.picture = velmora::LoadPhoto(path).picture;
+    } catch (const velmora::Exception &failure) {
+        outcome.failure = QString::fromStdString(failure.message());
+    }
+    outcome.meeting = InflatedBytes::LastMeeting();
+    tailsForTests(true);
+    return outcome;
+}
+
+const Kind kRgb{2, 8, false};
+const QSize kRgbSize(1400, 1000); // 4.2 MB of rows
+
+quint32 be32Of(const QByteArray &bytes, qsizetype at)
+{
+    return quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16 | quint32(quint8(bytes[at + 2])) << 8
+         | quint32(quint8(bytes[at + 3]));
+}
+
+// The image data of `png`, each chunk's data start and length in the file.
+struct Idat {
+    qsizetype data;
+    qsizetype length;
+};
+QList<Idat> idatChunks(const QByteArray &png)
+{
+    QList<Idat> chunks;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const qsizetype length = qsizetype(be32Of(png, at));
+        if (png.mid(at + 4, 4) == "IDAT")
+            chunks.append(Idat{at + 8, length});
+        at += length + 12;
+    }
+    return chunks;
+}
+
+// `png` with the data byte at `share` of its image data turned over (or `bytes` of them all set),
+// the chunk's CRC made to match; or, crc, with the CRC of the chunk holding that byte turned over.
+QByteArray damagedAt(QByteArray png, double share, bool crc, int bytes = 1)
+{
+    const QList<Idat> chunks = idatChunks(png);
+    qsizetype total = 0;
+    for (const Idat &c : chunks)
+        total += c.length;
+    qsizetype at = qsizetype(double(total) * share);
+    for (const Idat &c : chunks) {
+        if (at < c.length) {
+            if (crc) {
+                png[c.data + c.length] = char(~png[c.data + c.length]);
+                return png;
+            }
+            for (qsizetype i = c.data + at; i < c.data + std::min(at + bytes, c.length); ++i)
+                png[i] = char(bytes > 1 ? 0xFF : ~png[i]);
+            png.replace(c.data + c.length, 4, be32(photo_test::crc32(png.mid(c.data - 4, c.length + 4))));
+            return png;
+        }
+        at -= c.length;
+    }
+    return png;
+}
+
+QByteArray withChunks(const QByteArray &header, const QByteArray &data, qsizetype idatBytes)
+{
+    QList<QByteArray> chunks;
+    for (qsizetype at = 0; at < data.size(); at += idatBytes)
+        chunks << pngChunk("IDAT", data.mid(at, idatBytes));
+    return pngFile(header, chunks);
+}
+
+// A raw deflate stream of `raw` at `level` (0: stored blocks only).
+QByteArray deflated(const QByteArray &raw, int level)
+{
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(raw.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
+    stream.avail_in = uInt(raw.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// Text-like bytes: a few letters, some far more often than others, so deflate writes dynamic
+// blocks of them.
+QByteArray letters(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const quint32 r = seed >> 16 & 0xFF;
+        bytes[i] = char('a' + (r < 128 ? r % 4 : r % 16));
+    }
+    return bytes;
+}
+
+} // namespace
+
+class PngTailTest : public QObject {
+    Q_OBJECT
+
+    FixtureDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        velmora::SetUpPhotoReaders();
+        QVERIFY(m_dir.isValid());
+        if (QString(velmora::photo::png::InflaterName()) == "zlib")
+            QSKIP("zlib's inflater starts nowhere but at the stream's start: no tail");
+    }
+    void cleanupTestCase() { StreamTail::SetTuningForTests(0, 0); }
+
+    void theTailGivesTheBoxOfOneInflater_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        QTest::newRow("RGB, one IDAT") << makePng(kRgb, kRgbSize, false);
+        QTest::newRow("RGB, 8 KiB chunks") << makePng(kRgb, kRgbSize, false, {}, 8192);
+        QTest::newRow("RGBA 16-bit, 997-byte chunks") << makePng(Kind{6, 16, false}, QSize(700, 800), false, {}, 997);
+        QTest::newRow("gray") << makePng(Kind{0, 8, false}, QSize(2100, 2000), false, {}, 65536);
+        QTest::newRow("palette, tRNS") << makePng(Kind{3, 8, true}, QSize(2100, 2000), false, {}, 8192);
+        QTest::newRow("Adam7 palette") << makePng(Kind{3, 8, false}, QSize(2100, 2000), true, {}, 8192); // every pass read
+    }
+
+    void theTailGivesTheBoxOfOneInflater()
+    {
+        QFETCH(QByteArray, png);
+        const QString path = m_dir.write("tail.png", png);
+        const Outcome alone = load(path, false), split = load(path, true);
+        QVERIFY(alone.failure.isEmpty());
+        QVERIFY(!alone.meeting);
+        QVERIFY2(split.meeting && split.meeting->taken, "the rows never went over to the tail");
+        QCOMPARE(split.failure, QString());
+        QCOMPARE(split.picture, alone.picture);
+    }
+
+    // Damage past where the tail starts: the same words as one inflater's, or the same box.
+    void damageOnTheTailsSideEndsAlike_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        QTest::addColumn<QString>("failure"); // one inflater's, checked too ("*": any)
+        QTest::addColumn<bool>("tailTaken");  // the rows went over to the tail before the damage
+        const QByteArray good = makePng(kRgb, kRgbSize, false, {}, 8192);
+        const QByteArray header = ihdr(quint32(kRgbSize.width()), quint32(kRgbSize.height()), 8, 2);
+        const QByteArray rows = filteredRows(kRgb, kRgbSize, false);
+        // The tail starts at about 63 % of the data and falls into step 1.2 MB out later, near 92 %
+        // (these smooth ramps copy from far back); its first block reaches about 98 %. Damage
+        // before that is met by the start alone, damage after it by the rows' tail.
+        QTest::newRow("a CRC at 70 %") << damagedAt(good, 0.7, true) << named(png::kCrcError, {"IDAT"}) << false;
+        QTest::newRow("a CRC at 97 %") << damagedAt(good, 0.97, true) << named(png::kCrcError, {"IDAT"}) << false;
+        QTest::newRow("a CRC at 99.5 %") << damagedAt(good, 0.995, true) << named(png::kCrcError, {"IDAT"}) << true;
+        QTest::newRow("the last CRC") << damagedAt(good, 0.9999, true) << named(png::kCrcError, {"IDAT"}) << true;
+        QTest::newRow("a byte at 95 %") << damagedAt(good, 0.95, false) << QString() << true; // still sound deflate
+        QTest::newRow("bytes at 95 %") << damagedAt(good, 0.95, false, 64) << "*" << true;
+        QTest::newRow("cut at 90 %") << good.left(good.size() * 90 / 100) << named(png::kEndsEarly) << false;
+        QTest::newRow("cut at 99.5 %") << good.left(good.size() * 995 / 1000) << named(png::kEndsEarly) << true;
+        QTest::newRow("no IEND") << good.chopped(12) << QString() << true;
+        QTest::newRow("rows short") << withChunks(header, zlibOf(rows.chopped(4201 * 20)), 8192) << named(png::kNotEnoughData)
+                                    << true;
+        // Data past the rows, damaged where no row looks: loads, as with one inflater.
+        const QByteArray more = zlibOf(rows + letters(400000, 7));
+        QTest::newRow("damage past the rows") << damagedAt(withChunks(header, more, 8192), 0.97, false) << QString() << true;
+    }
+
+    void damageOnTheTailsSideEndsAlike()
+    {
+        QFETCH(QByteArray, png);
+        QFETCH(QString, failure);
+        QFETCH(bool, tailTaken);
+        const QString path = m_dir.write("damaged.png", png);
+        const Outcome alone = load(path, false), split = load(path, true);
+        if (failure == "*")
+            QVERIFY(!alone.failure.isEmpty());
+        else
+            QCOMPARE(alone.failure, failure);
+        QCOMPARE(split.failure, alone.failure);
+        QCOMPARE(split.picture, alone.picture);
+        QCOMPARE(split.meeting && split.meeting->taken, tailTaken);
+    }
+
+    // Rows whose bytes are themselves deflate data, stored: the tail finds blocks in them that
+    // inflate soundly, yet the stream there is inside a stored block. The start's inflater
+    // says so, and the rows never go over.
+    void dataThatOnlyLooksLikeABlockIsNeverTaken()
+    {
+        const int width = 20000, height = 210; // a box 152 x 2: every row read
+        QByteArray rows;
+        for (int y = 0; y < height; ++y)
+            rows += '\0' + deflated(letters(4 * width, quint32(y)), 9).left(width).leftJustified(width, 'x');
+        const QByteArray png = withChunks(ihdr(width, height, 8, 0), zlibOf(rows).left(2) + deflated(rows, 0), 8192);
+        const QString path = m_dir.write("stored.png", png);
+        const Outcome alone = load(path, false), split = load(path, true);
+        QCOMPARE(alone.failure, QString());
+        QVERIFY2(split.meeting, "the tail never fell into step inside the stored data");
+        QVERIFY(!split.meeting->taken);
+        QCOMPARE(split.failure, QString());
+        QCOMPARE(split.picture, alone.picture);
+    }
+};
+
+QTEST_GUILESS_MAIN(PngTailTest)
+#include "png_tail_test.moc"
