@@ -174,6 +174,17 @@ bool blockHeaderAt(std::span<const std::uint8_t> data, std::uint64_t at)
     return distanceCodes <= 1 || complete(lengths + literals, distances, 15);
 }
 
+// Whether the data inflates soundly for a while from bit `at` of the search bytes: a cheap test
+// before a candidate costs a walk through its chunk.
+bool inflatesFrom(std::span<const std::uint8_t> data, std::uint64_t at)
+{
+    constexpr std::size_t kTrial = 64 * 1024;
+    const std::unique_ptr<MidStreamInflater> trial = MakeMidStreamInflater(int(at % 8));
+    const std::span<const std::uint8_t> in = data.subspan(std::size_t(at / 8), std::min<std::size_t>(kTrial, data.size() - at / 8));
+    std::vector<std::uint8_t> out(kTrial);
+    return trial->inflate(in.data(), in.size(), out.data(), out.size()).status != Inflater::Status::Damaged;
+}
+
 } // namespace
 
 void StreamTail::SetTuningForTests(std::uint64_t smallest, std::size_t ring, bool waits)
@@ -321,7 +332,7 @@ void StreamTail::run()
     std::exception_ptr failure;
     int tries = 0;
     for (std::uint64_t bit = 0; bit < 8 * search.size() && tries < kMostTries && !m_met; ++bit) {
-        if (!blockHeaderAt(search, bit))
+        if (!blockHeaderAt(search, bit) || !inflatesFrom(search, bit))
             continue;
         ++tries;
         const std::uint64_t at = 8 * from + bit;
