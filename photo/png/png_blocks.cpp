@@ -7,8 +7,6 @@ namespace velmora::photo::png {
 
 BlockRing::BlockRing(std::size_t blocks, std::size_t blockBytes) : m_blocks(std::max<std::size_t>(blocks, 2)), m_blockBytes(blockBytes)
 {
-    for (Block &block : m_blocks)
-        block.bytes.resize(blockBytes);
 }
 
 // One block is always the taking side's, so the inflating side fills at most all the others.
@@ -18,7 +16,11 @@ std::span<std::uint8_t> BlockRing::free()
     m_changed.wait(lock, [this] { return m_stopped || m_filled - m_taken < m_blocks.size() - 1; });
     if (m_stopped)
         return {};
-    return m_blocks[m_filled % m_blocks.size()].bytes;
+    std::vector<std::uint8_t> &bytes = m_blocks[m_filled % m_blocks.size()].bytes;
+    lock.unlock();
+    if (bytes.empty()) // first use: a ring the picture never fills costs nothing
+        bytes.resize(m_blockBytes);
+    return bytes;
 }
 
 void BlockRing::fill(std::size_t size)

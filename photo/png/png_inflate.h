@@ -33,7 +33,7 @@ public:
 
 // An inflater started mid-stream, at a block header `skipBits` bits into the first byte it is
 // given, with the 32 KiB before it unknown. Its first bytes out are the first that depend on
-// nothing before the block; `dropped()` says how many came before them. Returns nullptr where
+// nothing before the block; `dropped()` says how many came before them. nullptr where
 // the linked inflater cannot start mid-stream.
 class MidStreamInflater : public Inflater {
 public:
@@ -43,7 +43,8 @@ public:
     // Whether it found the data no deflate data from the block on.
     virtual bool damaged() const = 0;
 };
-std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits);
+// Past `mostUnsure` bytes out with the window still unknown, it calls the data damaged.
+std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits, std::uint64_t mostUnsure = 4 << 20);
 
 // A raw deflate inflater with a 32 KiB window.
 std::unique_ptr<Inflater> MakeInflater();

@@ -64,7 +64,7 @@ private:
 // reach the made-up windows, and one inflater goes on alone.
 class MidStreamIsal final : public MidStreamInflater {
 public:
-    explicit MidStreamIsal(int skipBits) : m_skip(skipBits)
+    MidStreamIsal(int skipBits, std::uint64_t mostUnsure) : m_skip(skipBits), m_mostUnsure(mostUnsure)
     {
         std::array<std::uint8_t, kWindow> guess{};
         for (std::size_t i = 0; i < kWindow; ++i)
@@ -115,8 +115,6 @@ public:
 private:
     static constexpr std::size_t kWindow = 32 * 1024;
     static constexpr std::size_t kRound = 64 * 1024;
-    // Past this much out without 32 KiB alike, the data is not taken to be a block after all.
-    static constexpr std::uint64_t kMostUnsure = 16 << 20;
 
     struct Round {
         std::size_t consumed = 0;
@@ -169,13 +167,14 @@ private:
         if (m_agreed.size() >= kWindow || a.status == Status::StreamEnd) {
             m_inStep = true;
             m_dropped = m_out - m_agreed.size();
-        } else if (m_out > kMostUnsure) {
+        } else if (m_out > m_mostUnsure) { // not a block after all, or one that copies on and on
             return Round{a.consumed, 0, Status::Damaged};
         }
         return Round{a.consumed, a.produced, a.status == Status::StreamEnd ? Status::Ok : a.status};
     }
 
     int m_skip;
+    std::uint64_t m_mostUnsure;
     inflate_state m_states[2]{};
     std::array<std::vector<std::uint8_t>, 2> m_round{std::vector<std::uint8_t>(kRound), std::vector<std::uint8_t>(kRound)};
     std::vector<std::uint8_t> m_agreed; // the true bytes so far not handed out
@@ -190,7 +189,10 @@ private:
 
 std::unique_ptr<Inflater> MakeInflater() { return std::make_unique<IsalInflater>(); }
 
-std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits) { return std::make_unique<MidStreamIsal>(skipBits); }
+std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits, std::uint64_t mostUnsure)
+{
+    return std::make_unique<MidStreamIsal>(skipBits, mostUnsure);
+}
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t *bytes, std::size_t size)
 {

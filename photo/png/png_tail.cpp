@@ -22,7 +22,7 @@ std::uint64_t smallestTotal = 32 << 20;
 std::size_t ringBytes = 24 << 20;
 bool startWaits = false;
 constexpr std::size_t kBlockBytes = 256 * 1024;
-// The walk over the chunks gives up past this many (a file of tiny chunks), the search for a
+// The walk over the chunks gives up past this many (or past 4096 of less than 1 KiB each), the search for a
 // block header past this much data or this many false starts.
 constexpr std::size_t kMostChunks = 1 << 16;
 constexpr std::size_t kSearchBytes = 1 << 20;
@@ -35,18 +35,24 @@ struct Chunk {
 };
 
 // The IDAT chunks one after another, from their heads alone; empty where they are too many.
-std::vector<Chunk> walkChunks(const SourceFile &file, std::int64_t windowEnd, std::int64_t firstData, std::uint32_t firstLength)
+std::vector<Chunk> walkChunks(const SourceFile &file, std::int64_t windowEnd, std::int64_t firstData, std::uint32_t firstLength,
+                              const std::atomic<bool> &stopping)
 {
     std::vector<Chunk> chunks{Chunk{0, firstData, firstLength}};
     for (;;) {
+        if (chunks.size() % 1024 == 0 && stopping.load(std::memory_order_relaxed))
+            return {};
         const Chunk &last = chunks.back();
         const std::int64_t head = last.data + last.length + 4;
         std::uint8_t bytes[8];
         if (head + 8 > windowEnd || file.readAt(head, bytes, 8) != 8 || std::memcmp(bytes + 4, "IDAT", 4) != 0)
             return chunks;
         const std::uint32_t length = Be32(bytes);
-        if (length > 0x7FFFFFFFu || chunks.size() == kMostChunks)
-            return length > 0x7FFFFFFFu ? chunks : std::vector<Chunk>{};
+        if (length > 0x7FFFFFFFu)
+            return chunks;
+        if (chunks.size() == kMostChunks || (chunks.size() == 4096 && last.start < 4096 * 1024))
+            return {}; // chunks too many, or too small to be worth the walk
+
         chunks.push_back(Chunk{last.start + last.length, head + 8, length});
     }
 }
@@ -179,7 +185,7 @@ bool blockHeaderAt(std::span<const std::uint8_t> data, std::uint64_t at)
 bool inflatesFrom(std::span<const std::uint8_t> data, std::uint64_t at)
 {
     constexpr std::size_t kTrial = 64 * 1024;
-    const std::unique_ptr<MidStreamInflater> trial = MakeMidStreamInflater(int(at % 8));
+    const std::unique_ptr<MidStreamInflater> trial = MakeMidStreamInflater(int(at % 8), 16 * kTrial);
     const std::span<const std::uint8_t> in = data.subspan(std::size_t(at / 8), std::min<std::size_t>(kTrial, data.size() - at / 8));
     std::vector<std::uint8_t> out(kTrial);
     return trial->inflate(in.data(), in.size(), out.data(), out.size()).status != Inflater::Status::Damaged;
@@ -256,6 +262,7 @@ bool StreamTail::accept(std::uint64_t needed)
 
 void StreamTail::cancel()
 {
+    m_stopping = true;
     {
         const std::lock_guard lock(m_mutex);
         m_cancelled = true;
@@ -315,8 +322,11 @@ bool StreamTail::produce(IdatStream &idat, std::uint64_t &produced)
 
 void StreamTail::run()
 {
-    const std::vector<Chunk> chunks = walkChunks(m_file, m_windowEnd, m_firstData, m_firstLength);
-    if (chunks.empty()) {
+    const std::vector<Chunk> chunks = walkChunks(m_file, m_windowEnd, m_firstData, m_firstLength, m_stopping);
+    const std::uint64_t stored = chunks.empty() ? 0 : chunks.back().start + chunks.back().length;
+    // Data that is nearly stored, or copies on and on, inflates about as fast as memory moves:
+    // a tail would not pay for its search.
+    if (chunks.empty() || stored > m_whole / 10 * 9 || stored < m_whole / 64) {
         settle(0, true);
         m_ring.end();
         return;
@@ -324,7 +334,7 @@ void StreamTail::run()
     // The data the rows take, in proportion; of it, a tail of twice the ring's bytes out (never
     // before the middle): it fills its ring however well its part compresses, and inflates
     // the rest once taken.
-    const double data = double(chunks.back().start + chunks.back().length) * double(m_total) / double(m_whole);
+    const double data = double(stored) * double(m_total) / double(m_whole);
     const double share = std::min(0.5, 2.0 * double(m_ring.capacity()) / double(m_total));
     const auto from = std::uint64_t(data * (1.0 - share));
     const std::vector<std::uint8_t> search = gather(m_file, chunks, from, kSearchBytes);
@@ -332,6 +342,8 @@ void StreamTail::run()
     std::exception_ptr failure;
     int tries = 0;
     for (std::uint64_t bit = 0; bit < 8 * search.size() && tries < kMostTries && !m_met; ++bit) {
+        if (bit % 4096 == 0 && m_stopping.load(std::memory_order_relaxed))
+            break;
         if (!blockHeaderAt(search, bit) || !inflatesFrom(search, bit))
             continue;
         ++tries;

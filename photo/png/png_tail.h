@@ -77,6 +77,7 @@ private:
     std::uint64_t m_whole;
     BlockRing m_ring;
     std::atomic<bool> m_met{false};
+    std::atomic<bool> m_stopping{false};     // cancelled: the walk and the search give up
     Meeting m_meeting;                       // set before m_met
     std::mutex m_mutex;                      // for the rest
     std::condition_variable m_decided;

@@ -105,17 +105,23 @@ QByteArray withChunks(const QByteArray &header, const QByteArray &data, qsizetyp
     return pngFile(header, chunks);
 }
 
-// A raw deflate stream of `raw` at `level` (0: stored blocks only).
-QByteArray deflated(const QByteArray &raw, int level)
+// A raw deflate stream of `raw` at `level`; from byte `storedFrom` on, stored blocks only.
+QByteArray deflated(const QByteArray &raw, int level, qsizetype storedFrom = -1)
 {
     z_stream stream{};
     deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(raw.size()))), '\0');
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(raw.size()))) + 1024, '\0');
+    const qsizetype first = storedFrom < 0 ? raw.size() : storedFrom;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
-    stream.avail_in = uInt(raw.size());
+    stream.avail_in = uInt(first);
     stream.next_out = reinterpret_cast<Bytef *>(out.data());
     stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
+    deflate(&stream, storedFrom < 0 ? Z_FINISH : Z_NO_FLUSH);
+    if (storedFrom >= 0) {
+        deflateParams(&stream, 0, Z_DEFAULT_STRATEGY);
+        stream.avail_in = uInt(raw.size() - first);
+        deflate(&stream, Z_FINISH);
+    }
     out.resize(qsizetype(stream.total_out));
     deflateEnd(&stream);
     return out;
@@ -218,17 +224,19 @@ private slots:
         QCOMPARE(split.meeting && split.meeting->taken, tailTaken);
     }
 
-    // Rows whose bytes are themselves deflate data, stored: the tail finds blocks in them that
-    // inflate soundly, yet the stream there is inside a stored block. The start's inflater
-    // says so, and the rows never go over.
+    // Rows whose bytes are themselves deflate data, stored, after rows of letters deflated: the
+    // tail finds blocks in the stored rows that inflate soundly, yet the stream there is inside
+    // a stored block. The start's inflater says so, and the rows never go over.
     void dataThatOnlyLooksLikeABlockIsNeverTaken()
     {
-        const int width = 20000, height = 210; // a box 152 x 2: every row read
+        const int width = 20000, height = 210, lettered = 100; // a box 152 x 2: every row read
         QByteArray rows;
-        for (int y = 0; y < height; ++y)
-            rows += '\0' + deflated(letters(4 * width, quint32(y)), 9).left(width).leftJustified(width, 'x');
-        const QByteArray png = withChunks(ihdr(width, height, 8, 0), zlibOf(rows).left(2) + deflated(rows, 0), 8192);
-        const QString path = m_dir.write("stored.png", png);
+        for (int y = 0; y < height; ++y) {
+            const QByteArray text = letters(4 * width, quint32(y));
+            rows += '\0' + (y < lettered ? text.left(width) : deflated(text, 9).left(width).leftJustified(width, 'x'));
+        }
+        const QByteArray data = zlibOf(rows).left(2) + deflated(rows, 6, qsizetype(lettered) * (width + 1));
+        const QString path = m_dir.write("stored.png", withChunks(ihdr(width, height, 8, 0), data, 8192));
         const Outcome alone = load(path, false), split = load(path, true);
         QCOMPARE(alone.failure, QString());
         QVERIFY2(split.meeting, "the tail never fell into step inside the stored data");
