@@ -44,7 +44,7 @@ public:
     virtual bool damaged() const = 0;
 };
 // Past `mostUnsure` bytes out with the window still unknown, it calls the data damaged.
-std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits, std::uint64_t mostUnsure = 4 << 20);
+std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits, std::uint64_t mostUnsure = 16 << 20);
 
 // A raw deflate inflater with a 32 KiB window.
 std::unique_ptr<Inflater> MakeInflater();
