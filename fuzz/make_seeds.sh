@@ -148,5 +148,27 @@ r, g, b, a = planes(32)
 open("argb.icns", "wb").write(icns(element(b"ic05", b"ARGB" + runs(a) + runs(r) + runs(g) + runs(b))))
 PY
 seed 7 icns-is32-mask rle16.icns; seed 7 icns-it32-mask rle128.icns; seed 7 icns-argb argb.icns
+# 4 MiB of gray rows with a little noise, 1.5 MB deflated: the fuzz target lets a picture this
+# small have its stream's last part inflated on a thread of its own.
+python3 - <<'PY'
+import random, struct, zlib
+random.seed(5)
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+w, h = 2100, 2000
+rows = bytearray()
+for y in range(h):
+    rows.append(1)  # Sub
+    before = 0
+    for x in range(w):
+        v = (((x >> 4) + (y >> 4)) * 3 + random.getrandbits(2)) & 255
+        rows.append((v - before) & 255)
+        before = v
+data = zlib.compress(bytes(rows), 6)
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0))
+png += b"".join(chunk(b"IDAT", data[i:i + 8192]) for i in range(0, len(data), 8192))
+open("tail.png", "wb").write(png + chunk(b"IEND", b""))
+PY
+seed 2 png-tail tail.png
 seed 14 no-extension-png rgb.png
 ls "$seeds" | wc -l

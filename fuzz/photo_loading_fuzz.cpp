@@ -1,6 +1,7 @@
 // Any file contents under any known extension (or none) either load or raise one of the
 // loader's failures, without a crash, a hang or a runaway allocation.
 #include "photo_loading.h"
+#include "png/png_tail.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication application(*argc, *argv);
     velmora::SetUpPhotoReaders();
+    // A PNG's stream inflated from both ends, from 4 MiB of rows on (not 32): within a fuzzer's
+    // input size. The start waits for the tail's word, so that a run repeats.
+    velmora::photo::png::StreamTail::SetTuningForTests(1 << 20, 1 << 20, true);
     g_dir = QDir::tempPath() + "/velmora-fuzz-" + QString::number(getpid());
     QDir().mkpath(g_dir);
     return 0;

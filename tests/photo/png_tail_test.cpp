@@ -224,6 +224,31 @@ private slots:
         QCOMPARE(split.meeting && split.meeting->taken, tailTaken);
     }
 
+    // Bytes changed at random past the stream's middle, each chunk's CRC made to match: whatever
+    // the tail makes of them, the load ends as one inflater's does.
+    void randomDamageEndsAlike()
+    {
+        const QByteArray good = makePng(kRgb, kRgbSize, false, {}, 8192);
+        const QList<Idat> chunks = idatChunks(good);
+        quint32 seed = 12345;
+        const auto next = [&seed](quint32 below) { return ((seed = seed * 1103515245u + 12345u) >> 8) % below; };
+        int taken = 0;
+        for (int trial = 0; trial < 40; ++trial) {
+            QByteArray png = good;
+            for (int change = 0; change <= trial % 3; ++change) {
+                const Idat &c = chunks[chunks.size() / 2 + qsizetype(next(quint32(chunks.size() / 2)))];
+                png[c.data + qsizetype(next(quint32(c.length)))] = char(next(256));
+                png.replace(c.data + c.length, 4, be32(photo_test::crc32(png.mid(c.data - 4, c.length + 4))));
+            }
+            const QString path = m_dir.write("random.png", png);
+            const Outcome alone = load(path, false), split = load(path, true);
+            QCOMPARE(split.failure, alone.failure);
+            QCOMPARE(split.picture, alone.picture);
+            taken += split.meeting && split.meeting->taken;
+        }
+        QVERIFY2(taken > 0, "the rows never went over to a tail");
+    }
+
     // Rows whose bytes are themselves deflate data, stored, after rows of letters deflated: the
     // tail finds blocks in the stored rows that inflate soundly, yet the stream there is inside
     // a stored block. The start's inflater says so, and the rows never go over.
