@@ -289,6 +289,25 @@ void StreamTail::settle(std::uint64_t produced, bool failed)
     m_decided.notify_all();
 }
 
+// The stream's end checked as the rows' own inflater would check it, from their last byte:
+// bytes the first fill inflated past them count against what it inflates after them.
+void StreamTail::finishAsTheRowsWould(IdatStream &idat, std::uint64_t produced)
+{
+    std::uint64_t needed = 0;
+    {
+        std::unique_lock lock(m_mutex);
+        m_decided.wait(lock, [this] { return m_cancelled || m_needed; });
+        if (m_cancelled)
+            return;
+        needed = *m_needed;
+    }
+    try {
+        idat.finish(produced > needed ? produced - needed : 0);
+    } catch (...) {
+        m_finishFailure = std::current_exception();
+    }
+}
+
 // Fills the ring: before the rows have said how much they take, no more than it holds; then
 // just that much. False when stopped.
 bool StreamTail::produce(IdatStream &idat, std::uint64_t &produced)
@@ -379,17 +398,14 @@ void StreamTail::run()
         } catch (...) {
             failure = std::current_exception();
         }
-        settle(produced, failure != nullptr);
-        if (!failure) {
-            try {
-                idat.finish();
-            } catch (...) {
-                m_finishFailure = std::current_exception();
-            }
-        }
+        // A failure ends the bytes where it was met, not where the block it was filling began:
+        // the rows that end before it never meet it.
+        settle(failure ? idat.produced() : produced, failure != nullptr);
+        if (!failure)
+            finishAsTheRowsWould(idat, produced);
         break;
     }
-    settle(produced, failure != nullptr);
+    settle(produced, false); // where nothing settled it before
     m_ring.end(failure);
 }
 

@@ -68,6 +68,7 @@ private:
     void run();
     bool produce(class IdatStream &idat, std::uint64_t &produced);
     void settle(std::uint64_t produced, bool failed);
+    void finishAsTheRowsWould(IdatStream &idat, std::uint64_t produced);
 
     const SourceFile &m_file;
     std::int64_t m_windowEnd;
