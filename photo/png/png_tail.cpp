@@ -357,6 +357,7 @@ void StreamTail::run()
     const double share = std::min(0.5, 2.0 * double(m_ring.capacity()) / double(m_total));
     const auto from = std::uint64_t(data * (1.0 - share));
     const std::vector<std::uint8_t> search = gather(m_file, chunks, from, kSearchBytes);
+    m_meetsBefore = from + search.size();
     std::uint64_t produced = 0;
     std::exception_ptr failure;
     int tries = 0;
@@ -369,7 +370,7 @@ void StreamTail::run()
         const std::uint64_t at = 8 * from + bit;
         const Chunk &chunk = chunkHolding(chunks, at / 8);
         ByteReader in(m_file, chunk.data, m_windowEnd - chunk.data, kEndsEarly);
-        std::unique_ptr<MidStreamInflater> inflater = MakeMidStreamInflater(int(at % 8));
+        std::unique_ptr<MidStreamInflater> inflater = MakeMidStreamInflater(int(at % 8), 16 << 20, &m_stopping);
         MidStreamInflater &mid = *inflater;
         IdatStream idat(in, chunk.length, chunk.start, std::uint32_t(at / 8 - chunk.start), std::move(inflater));
         try {
@@ -388,9 +389,11 @@ void StreamTail::run()
             m_ring.fill(got);
             produced = got;
         } catch (...) {
-            if (mid.damaged())
-                continue; // no block after all: the next header
-            break;        // the file's own damage: the start meets it too
+            // No block after all: the next header; but not once stopped, nor where the data
+            // copies on and on, as it will from the next header too.
+            if (mid.damaged() && !mid.neverInStep() && !m_stopping)
+                continue;
+            break; // else the file's own damage: the start meets it too
         }
         try {
             if (!produce(idat, produced))
