@@ -25,7 +25,7 @@ constexpr std::size_t kBlockBytes = 256 * 1024;
 // The walk over the chunks gives up past this many (or past 4096 of less than 1 KiB each), the search for a
 // block header past this much data or this many false starts.
 constexpr std::size_t kMostChunks = 1 << 16;
-constexpr std::size_t kSearchBytes = 1 << 20;
+constexpr std::size_t kSearchBytes = 512 * 1024; // zlib's blocks are a few dozen KiB
 constexpr int kMostTries = 8;
 
 struct Chunk {
@@ -86,15 +86,13 @@ struct Bits {
     std::span<const std::uint8_t> data;
     std::uint64_t at;
     bool over = false;
-    unsigned peek(int count) const
+    unsigned peek(int count) const // count <= 16: three bytes hold them, wherever they start
     {
-        unsigned value = 0;
-        for (int i = 0; i < count; ++i) {
-            const std::uint64_t bit = at + std::uint64_t(i);
-            if (bit / 8 < data.size())
-                value |= unsigned(data[bit / 8] >> (bit % 8) & 1) << i;
-        }
-        return value;
+        const std::uint64_t byte = at / 8;
+        std::uint32_t bytes = 0;
+        for (std::uint64_t i = 0; i < 3 && byte + i < data.size(); ++i)
+            bytes |= std::uint32_t(data[byte + i]) << (8 * i);
+        return unsigned(bytes >> (at % 8)) & ((1u << count) - 1);
     }
     unsigned take(int count)
     {
@@ -118,6 +116,39 @@ bool complete(const std::uint8_t *lengths, std::size_t count, int longest)
             return false;
     }
     return left == 0;
+}
+
+// The 64 bits of `data` from byte `at`, least significant first (fewer near its end).
+std::uint64_t wordAt(std::span<const std::uint8_t> data, std::uint64_t at)
+{
+    std::uint64_t word = 0;
+    for (std::uint64_t i = 0; i < 8 && at + i < data.size(); ++i)
+        word |= std::uint64_t(data[at + i]) << (8 * i);
+    return word;
+}
+
+// `count` bits from bit `at` of the 128 in `low` and `high`.
+unsigned bitsOf(std::uint64_t low, std::uint64_t high, unsigned at, unsigned count)
+{
+    const std::uint64_t bits = at >= 64 ? high >> (at - 64) : at == 0 ? low : low >> at | high << (64 - at);
+    return unsigned(bits) & ((1u << count) - 1);
+}
+
+// A first look at the 128 bits of `low` and `high` from bit `skip` (under 8), which turns
+// nearly every bit away at the cost of a few shifts: a dynamic block's type, counts in range,
+// and a complete code-length code.
+bool mayStartBlock(std::uint64_t low, std::uint64_t high, unsigned skip)
+{
+    if ((bitsOf(low, high, skip, 3) & 6) != 4 || bitsOf(low, high, skip + 3, 5) > 29 || bitsOf(low, high, skip + 8, 5) > 29)
+        return false;
+    const unsigned codes = bitsOf(low, high, skip + 13, 4) + 4;
+    unsigned used = 0; // of the code space, in 128ths
+    for (unsigned i = 0; i < codes; ++i) {
+        const unsigned length = bitsOf(low, high, skip + 17 + 3 * i, 3);
+        if (length != 0 && (used += 128u >> length) > 128)
+            return false;
+    }
+    return used == 128;
 }
 
 // Whether a dynamic block's header, whole and sound, starts at bit `at`: complete codes, an
@@ -361,10 +392,14 @@ void StreamTail::run()
     std::uint64_t produced = 0;
     std::exception_ptr failure;
     int tries = 0;
+    std::uint64_t low = 0, high = 0; // the search's 16 bytes from bit / 8 on
     for (std::uint64_t bit = 0; bit < 8 * search.size() && tries < kMostTries && !m_met; ++bit) {
         if (bit % 4096 == 0 && m_stopping.load(std::memory_order_relaxed))
             break;
-        if (!blockHeaderAt(search, bit) || !inflatesFrom(search, bit))
+        if (bit % 8 == 0)
+            low = wordAt(search, bit / 8), high = wordAt(search, bit / 8 + 8);
+        const bool first = bit / 8 + 16 <= search.size(); // else the whole look alone decides
+        if ((first && !mayStartBlock(low, high, unsigned(bit % 8))) || !blockHeaderAt(search, bit) || !inflatesFrom(search, bit))
             continue;
         ++tries;
         const std::uint64_t at = 8 * from + bit;
