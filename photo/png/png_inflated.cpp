@@ -103,8 +103,11 @@ void InflatedBytes::judgeTail(std::uint64_t blocks)
 {
     if (blocks == kJudgedFrom)
         m_waitedBefore = m_ring->waitedFull();
-    if (blocks == kJudgedTo && m_tail && !m_decided && m_ring->waitedFull() - m_waitedBefore >= (kJudgedTo - kJudgedFrom) / 8)
-        m_decided = true, m_tail->cancel();
+    // Tests have the start wait for the tail, which would count as the rows being slow.
+    if (blocks != kJudgedTo || !m_tail || m_decided || StreamTail::StartWaits())
+        return;
+    if (m_ring->waitedFull() - m_waitedBefore >= (kJudgedTo - kJudgedFrom) / 8)
+        m_decided = true, m_idat.clearStop(), m_tail->cancel(); // a stop for a meeting, too
 }
 
 void InflatedBytes::inflateAhead()
