@@ -251,7 +251,14 @@ StreamTail::StreamTail(const SourceFile &file, std::int64_t windowEnd, std::int6
     : m_file(file), m_windowEnd(windowEnd), m_firstData(firstData), m_firstLength(firstLength), m_total(total), m_whole(whole),
       m_ring(std::max<std::size_t>(ring / kBlockBytes, 2), std::min(ring, kBlockBytes))
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        try {
+            run();
+        } catch (...) { // out of memory on the way: raised where the tail's bytes would be, if taken
+            settle(0, true);
+            m_ring.end(std::current_exception());
+        }
+    });
 }
 
 StreamTail::~StreamTail()
