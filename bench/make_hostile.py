@@ -475,6 +475,37 @@ def attack_png_classes(files):
     files["png-gigapixel-rgb-paeth-zero-bomb.png"] = png_of(side, side, 8, 2, b"", png_chunk(b"IDAT", zeros(3 * side, side, 4)))
 
 
+def png_tail_classes(files):
+    """Pictures of 32 MiB of rows and more, so the stream's last part is inflated on a third
+    thread from a block found near its end: mostly flat rows, their last part and 1.25 MiB more past
+    them one letter in four, Z_RLE (about 1.9 MB). Where the tail starts so near the rows' end that
+    its first fill runs past them: a cut just past the rows, or a bad CRC on the last chunk, must load
+    as with one inflater (what lies past the rows costs the picture nothing); a cut just before
+    their end must fail alike."""
+    width, flat, lettered = 4000, 2300, 700
+    row = 3 * width + 1
+    shares = bytes(range(ord("a"), ord("a") + 4)) * 16 + b"a" * 192  # "a" three times in four
+    noise = random.Random(11).randbytes(lettered * row + (5 << 18)).translate(shares)
+    rows = bytes(flat * row) + b"".join(b"\0" + noise[y * row + 1:(y + 1) * row] for y in range(lettered))
+    packer = zlib.compressobj(6, zlib.DEFLATED, 15, 8, zlib.Z_RLE)
+    head = packer.compress(rows) + packer.flush(zlib.Z_SYNC_FLUSH)
+    data = head + packer.compress(noise[-(5 << 18):]) + packer.flush()
+    ihdr = struct.pack(">IIBBBBB", width, flat + lettered, 8, 2, 0, 0, 0)
+    start = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr)
+    chunks = [png_chunk(b"IDAT", data[at:at + 8192]) for at in range(0, len(data), 8192)]
+    whole = start + b"".join(chunks) + png_chunk(b"IEND", b"")
+
+    def file_offset(at):  # of byte `at` of the image data, in 8 KiB chunks
+        return len(start) + (at // 8192) * (8192 + 12) + 8 + at % 8192
+
+    files["png-tail-stream-past-rows-loads.png"] = whole
+    files["png-tail-cut-3000-bytes-past-rows-loads.png"] = whole[:file_offset(len(head) + 3000)]
+    files["png-tail-cut-3000-bytes-before-rows-end-fails.png"] = whole[:file_offset(len(head) - 3000)]
+    last = bytearray(whole)
+    last[len(whole) - 13] ^= 0xFF  # the last IDAT chunk's CRC, before IEND
+    files["png-tail-bad-last-crc-1.25mib-past-rows-loads.png"] = bytes(last)
+
+
 def split_seed():
     """A baseline 3656 x 2744 JPEG of light noise (about 2 MiB of scan data): its DC image covers
     the box three times, so its one scan is walked on two cores from the middle of the data."""
@@ -600,6 +631,7 @@ def main(folder):
     attack_icon_gif_xpm_sparse(folder)
     attack_png_classes(files)
     jpeg_split_classes(files)
+    png_tail_classes(files)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

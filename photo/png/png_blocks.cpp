@@ -13,7 +13,11 @@ BlockRing::BlockRing(std::size_t blocks, std::size_t blockBytes) : m_blocks(std:
 std::span<std::uint8_t> BlockRing::free()
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_stopped || m_filled - m_taken < m_blocks.size() - 1; });
+    const auto room = [this] { return m_stopped || m_filled - m_taken < m_blocks.size() - 1; };
+    if (!room()) {
+        ++m_waitedFull;
+        m_changed.wait(lock, room);
+    }
     if (m_stopped)
         return {};
     std::vector<std::uint8_t> &bytes = m_blocks[m_filled % m_blocks.size()].bytes;

@@ -36,6 +36,8 @@ public:
 
     // What the ring holds before anything is taken.
     std::size_t capacity() const { return (m_blocks.size() - 1) * m_blockBytes; }
+    // For the inflating side: how many times free() found the ring full, so far.
+    std::uint64_t waitedFull() const { return m_waitedFull; }
 
 private:
     struct Block {
@@ -49,6 +51,7 @@ private:
     std::size_t m_at = 0;       // read so far of the block being taken
     std::uint64_t m_filled = 0; // blocks filled, all told
     std::uint64_t m_taken = 0;  // blocks taken, all told (the one in use included)
+    std::uint64_t m_waitedFull = 0; // the inflating side's alone
     bool m_ended = false;
     bool m_stopped = false;
     std::exception_ptr m_failure;

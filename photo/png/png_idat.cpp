@@ -103,7 +103,7 @@ std::size_t IdatStream::inflate(std::uint8_t *out, std::size_t size, Need need)
         m_pending = m_pending.subspan(r.consumed);
         m_taken += r.consumed;
         m_wantsInput = r.produced < size - done;
-        done += r.produced;
+        done += r.produced, m_produced += r.produced;
         if (r.status == Inflater::Status::Damaged) {
             if (need == Need::Strict)
                 Fail(kDamagedData);
@@ -118,14 +118,15 @@ std::size_t IdatStream::inflate(std::uint8_t *out, std::size_t size, Need need)
 
 std::size_t IdatStream::inflateInto(std::uint8_t *out, std::size_t size) { return inflate(out, size, Need::Strict); }
 
-void IdatStream::finish()
+void IdatStream::finish(std::uint64_t past)
 {
     std::uint8_t scratch[4096];
-    for (std::uint32_t spent = 0; !m_streamEnded && spent < kMostAfterRows; spent += sizeof scratch) {
-        if (inflate(scratch, sizeof scratch, Need::Lenient) < sizeof scratch)
+    for (std::uint64_t spent = past; !m_streamEnded && spent < kMostAfterRows; spent += sizeof scratch) {
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(sizeof scratch, kMostAfterRows - spent));
+        if (inflate(scratch, wanted, Need::Lenient) < wanted)
             break;
     }
-    if (!m_streamEnded || m_chunksEnded || m_left > kMostAfterRows)
+    if (!m_streamEnded || past > kMostAfterRows || m_chunksEnded || m_left > kMostAfterRows)
         return;
     m_pending = {};
     while (m_left > 0) {

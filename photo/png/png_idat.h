@@ -32,8 +32,9 @@ public:
     std::size_t inflateInto(std::uint8_t *out, std::size_t size);
     // After the rows the picture needs: inflates on to the stream's end (at most a few
     // bytes are left in a well-made file) and checks the CRC of the chunk it ends in. Only a
-    // wrong CRC fails: anything else past the rows costs the picture nothing.
-    void finish();
+    // wrong CRC fails: anything else past the rows costs the picture nothing. `past`: bytes
+    // already inflated after the rows (by a reader that read ahead), counted in what is inflated.
+    void finish(std::uint64_t past = 0);
 
     // The inflater takes no byte at or past `offset` (of the image data, its zlib header
     // included): inflateInto() returns early when everything before it is inflated.
@@ -41,6 +42,8 @@ public:
     void clearStop() { m_stopAt = UINT64_MAX, m_atStop = false; }
     bool atStop() const { return m_atStop; }
     std::uint64_t taken() const { return m_taken; }
+    // Bytes inflated so far, all told (those before a failure included).
+    std::uint64_t produced() const { return m_produced; }
     // At the stop: whether a deflate block starts at bit `bit` of the image data.
     bool blockStartsAt(std::uint64_t bit) const
     {
@@ -66,6 +69,7 @@ private:
     int m_headerBytes = 0;
     std::uint64_t m_taken = 0;  // of the image data, by the inflater (or as header, or skipped)
     std::uint32_t m_skip = 0;   // bytes still to pass over
+    std::uint64_t m_produced = 0;
     std::uint64_t m_stopAt = UINT64_MAX;
     bool m_atStop = false;
 };

@@ -8,6 +8,7 @@
 //   MakeMidStreamInflater(3) -> inflates a block that starts 3 bits into its first byte
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,9 +43,14 @@ public:
     virtual std::uint64_t dropped() const = 0;
     // Whether it found the data no deflate data from the block on.
     virtual bool damaged() const = 0;
+    // Whether it called the data damaged for inflating soundly, yet never falling into step:
+    // data that copies on and on, as the blocks near it will.
+    virtual bool neverInStep() const = 0;
 };
-// Past `mostUnsure` bytes out with the window still unknown, it calls the data damaged.
-std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits, std::uint64_t mostUnsure = 16 << 20);
+// Past `mostUnsure` bytes out with the window still unknown, it calls the data damaged; and
+// once `stop` (if given) is set, at its next 64 KiB.
+std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits, std::uint64_t mostUnsure = 16 << 20,
+                                                         const std::atomic<bool> *stop = nullptr);
 
 // A raw deflate inflater with a 32 KiB window.
 std::unique_ptr<Inflater> MakeInflater();

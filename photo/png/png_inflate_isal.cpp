@@ -64,7 +64,8 @@ private:
 // reach the made-up windows, and one inflater goes on alone.
 class MidStreamIsal final : public MidStreamInflater {
 public:
-    MidStreamIsal(int skipBits, std::uint64_t mostUnsure) : m_skip(skipBits), m_mostUnsure(mostUnsure)
+    MidStreamIsal(int skipBits, std::uint64_t mostUnsure, const std::atomic<bool> *stop)
+        : m_skip(skipBits), m_mostUnsure(mostUnsure), m_stop(stop)
     {
         std::array<std::uint8_t, kWindow> guess{};
         for (std::size_t i = 0; i < kWindow; ++i)
@@ -85,6 +86,10 @@ public:
             ++in, --inSize, result.consumed = 1;
         }
         while (!m_inStep && result.status == Status::Ok) {
+            if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed)) {
+                result.status = Status::Damaged;
+                break;
+            }
             const Round round = inflateBoth(in, inSize);
             in += round.consumed, inSize -= round.consumed, result.consumed += round.consumed;
             result.status = round.status;
@@ -111,6 +116,7 @@ public:
 
     std::uint64_t dropped() const override { return m_dropped; }
     bool damaged() const override { return m_damaged; }
+    bool neverInStep() const override { return m_neverInStep; }
 
 private:
     static constexpr std::size_t kWindow = 32 * 1024;
@@ -168,6 +174,7 @@ private:
             m_inStep = true;
             m_dropped = m_out - m_agreed.size();
         } else if (m_out > m_mostUnsure) { // not a block after all, or one that copies on and on
+            m_neverInStep = true;
             return Round{a.consumed, 0, Status::Damaged};
         }
         return Round{a.consumed, a.produced, a.status == Status::StreamEnd ? Status::Ok : a.status};
@@ -175,6 +182,7 @@ private:
 
     int m_skip;
     std::uint64_t m_mostUnsure;
+    const std::atomic<bool> *m_stop;
     inflate_state m_states[2]{};
     std::array<std::vector<std::uint8_t>, 2> m_round{std::vector<std::uint8_t>(kRound), std::vector<std::uint8_t>(kRound)};
     std::vector<std::uint8_t> m_agreed; // the true bytes so far not handed out
@@ -183,15 +191,16 @@ private:
     std::uint64_t m_dropped = 0;
     bool m_inStep = false;
     bool m_damaged = false;
+    bool m_neverInStep = false;
 };
 
 } // namespace
 
 std::unique_ptr<Inflater> MakeInflater() { return std::make_unique<IsalInflater>(); }
 
-std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits, std::uint64_t mostUnsure)
+std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int skipBits, std::uint64_t mostUnsure, const std::atomic<bool> *stop)
 {
-    return std::make_unique<MidStreamIsal>(skipBits, mostUnsure);
+    return std::make_unique<MidStreamIsal>(skipBits, mostUnsure, stop);
 }
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t *bytes, std::size_t size)

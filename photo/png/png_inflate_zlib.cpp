@@ -47,7 +47,7 @@ private:
 std::unique_ptr<Inflater> MakeInflater() { return std::make_unique<ZlibInflater>(); }
 
 // zlib's inflater is slow enough that a second one on the stream's end would not pay.
-std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int, std::uint64_t) { return nullptr; }
+std::unique_ptr<MidStreamInflater> MakeMidStreamInflater(int, std::uint64_t, const std::atomic<bool> *) { return nullptr; }
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t *bytes, std::size_t size)
 {

@@ -12,6 +12,11 @@ namespace {
 // in the caches' reach.
 constexpr std::size_t kBlocks = 4;
 constexpr std::size_t kBlockBytes = 256 * 1024;
+// The tail is judged over these blocks (after the first, which the rows' setting up may let
+// pile up): where this inflater found its ring full even at an eighth of them, the rows are
+// about as slow as one inflater, and a tail would only take their processor. Where a tail
+// pays, the rows wait for this inflater all along.
+constexpr std::uint64_t kJudgedFrom = 8, kJudgedTo = 24;
 
 std::mutex lastMutex;
 std::optional<InflatedBytes::Meeting> lastMeeting;
@@ -78,8 +83,8 @@ std::size_t InflatedBytes::fillBlock(std::uint8_t *block, std::size_t wanted, st
         m_meeting = StreamTail::StartWaits() ? m_tail->waitForMeeting() : m_tail->meeting();
         if (m_meeting && m_idat.taken() < (m_meeting->bit + 7) / 8)
             m_idat.stopAt((m_meeting->bit + 7) / 8);
-        else if (m_meeting || StreamTail::StartWaits())
-            m_decided = true, m_tail->cancel(); // already past it, or no meeting comes
+        else if (m_meeting || StreamTail::StartWaits() || m_idat.taken() >= m_tail->meetsBefore())
+            m_decided = true, m_tail->cancel(); // already past it, or no meeting comes in time
     }
     std::size_t done = 0;
     while (done < wanted) {
@@ -94,9 +99,20 @@ std::size_t InflatedBytes::fillBlock(std::uint8_t *block, std::size_t wanted, st
 
 // The second thread: the rows' bytes, block after block, then the stream's end checked; or,
 // once the tail is taken, the bytes up to its first and no more.
+void InflatedBytes::judgeTail(std::uint64_t blocks)
+{
+    if (blocks == kJudgedFrom)
+        m_waitedBefore = m_ring->waitedFull();
+    // Tests have the start wait for the tail, which would count as the rows being slow.
+    if (blocks != kJudgedTo || !m_tail || m_decided || StreamTail::StartWaits())
+        return;
+    if (m_ring->waitedFull() - m_waitedBefore >= (kJudgedTo - kJudgedFrom) / 8)
+        m_decided = true, m_idat.clearStop(), m_tail->cancel(); // a stop for a meeting, too
+}
+
 void InflatedBytes::inflateAhead()
 {
-    std::uint64_t produced = 0;
+    std::uint64_t produced = 0, blocks = 0;
     std::exception_ptr failure;
     try {
         while (produced < m_total && produced < m_handOver) {
@@ -107,6 +123,7 @@ void InflatedBytes::inflateAhead()
             const std::size_t wanted = std::size_t(std::min<std::uint64_t>(limit - produced, block.size()));
             const std::size_t got = fillBlock(block.data(), wanted, produced);
             m_ring->fill(got);
+            judgeTail(++blocks);
             produced += got;
             if (got < wanted && produced < m_handOver)
                 break;

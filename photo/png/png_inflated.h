@@ -47,6 +47,7 @@ private:
     void inflateAhead();
     std::size_t fillBlock(std::uint8_t *block, std::size_t wanted, std::uint64_t produced);
     void meetTail(std::uint64_t produced);
+    void judgeTail(std::uint64_t blocks);
 
     IdatStream &m_idat;
     std::uint64_t m_total;
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<StreamTail> m_tail;
     std::optional<StreamTail::Meeting> m_meeting; // the second thread's, once it stops for it
     bool m_decided = false;                        // the second thread's: tail taken or dropped
+    std::uint64_t m_waitedBefore = 0;              // the second thread's: for judgeTail()
     std::uint64_t m_handOver = UINT64_MAX;         // where the tail's bytes begin, once taken
     std::atomic<bool> m_handedOver{false};         // the second thread stopped there
     bool m_onTail = false;                         // the rows take the tail's bytes now

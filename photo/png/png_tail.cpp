@@ -2,12 +2,12 @@
 
 #include "core/byte_reader.h"
 #include "core/cpus.h"
+#include "png/png_block_search.h"
 #include "png/png_failures.h"
 #include "png/png_idat.h"
 #include "png/png_inflate.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <span>
 #include <system_error>
@@ -25,7 +25,7 @@ constexpr std::size_t kBlockBytes = 256 * 1024;
 // The walk over the chunks gives up past this many (or past 4096 of less than 1 KiB each), the search for a
 // block header past this much data or this many false starts.
 constexpr std::size_t kMostChunks = 1 << 16;
-constexpr std::size_t kSearchBytes = 1 << 20;
+constexpr std::size_t kSearchBytes = 512 * 1024; // zlib's blocks are a few dozen KiB
 constexpr int kMostTries = 8;
 
 struct Chunk {
@@ -81,116 +81,6 @@ std::vector<std::uint8_t> gather(const SourceFile &file, const std::vector<Chunk
     return bytes;
 }
 
-// Bits of a byte buffer, least significant first, as deflate packs them; past the end, `over`.
-struct Bits {
-    std::span<const std::uint8_t> data;
-    std::uint64_t at;
-    bool over = false;
-    unsigned peek(int count) const
-    {
-        unsigned value = 0;
-        for (int i = 0; i < count; ++i) {
-            const std::uint64_t bit = at + std::uint64_t(i);
-            if (bit / 8 < data.size())
-                value |= unsigned(data[bit / 8] >> (bit % 8) & 1) << i;
-        }
-        return value;
-    }
-    unsigned take(int count)
-    {
-        const unsigned value = peek(count);
-        at += std::uint64_t(count);
-        over = over || at > 8 * data.size();
-        return value;
-    }
-};
-
-// Whether code lengths make a complete prefix code (none over-subscribed, none left over).
-bool complete(const std::uint8_t *lengths, std::size_t count, int longest)
-{
-    int perLength[16] = {};
-    for (std::size_t i = 0; i < count; ++i)
-        ++perLength[lengths[i]];
-    long left = 1;
-    for (int length = 1; length <= longest; ++length) {
-        left = left * 2 - perLength[length];
-        if (left < 0)
-            return false;
-    }
-    return left == 0;
-}
-
-// Whether a dynamic block's header, whole and sound, starts at bit `at`: complete codes, an
-// end-of-block code, repeats that stay inside the lengths. Encoders write nothing else, and
-// random bits seldom pass.
-bool blockHeaderAt(std::span<const std::uint8_t> data, std::uint64_t at)
-{
-    Bits bits{data, at};
-    if ((bits.take(3) & 6) != 4) // a final bit of either value, then type 2
-        return false;
-    const unsigned literals = bits.take(5) + 257, distances = bits.take(5) + 1, codes = bits.take(4) + 4;
-    if (literals > 286 || distances > 30)
-        return false;
-    static constexpr std::uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    std::uint8_t codeLengths[19] = {};
-    for (unsigned i = 0; i < codes; ++i)
-        codeLengths[kOrder[i]] = std::uint8_t(bits.take(3));
-    if (bits.over || !complete(codeLengths, 19, 7))
-        return false;
-    // The code-length code as a table of 7 bits, reversed as deflate sends codes.
-    std::array<std::uint16_t, 128> table{}; // symbol << 4 | length
-    unsigned code = 0;
-    for (int length = 1; length <= 7; ++length) {
-        for (unsigned symbol = 0; symbol < 19; ++symbol) {
-            if (codeLengths[symbol] != length)
-                continue;
-            unsigned reversed = 0;
-            for (int i = 0; i < length; ++i)
-                reversed |= (code >> i & 1) << (length - 1 - i);
-            for (unsigned fill = reversed; fill < 128; fill += 1u << length)
-                table[fill] = std::uint16_t(symbol << 4 | unsigned(length));
-            ++code;
-        }
-        code <<= 1;
-    }
-    std::uint8_t lengths[286 + 30] = {};
-    const unsigned all = literals + distances;
-    for (unsigned n = 0; n < all && !bits.over;) {
-        const unsigned entry = table[bits.peek(7)];
-        bits.take(int(entry & 15));
-        const unsigned symbol = entry >> 4;
-        unsigned repeat = 1, value = symbol;
-        if (symbol == 16) {
-            if (n == 0)
-                return false;
-            repeat = 3 + bits.take(2), value = lengths[n - 1];
-        } else if (symbol == 17) {
-            repeat = 3 + bits.take(3), value = 0;
-        } else if (symbol == 18) {
-            repeat = 11 + bits.take(7), value = 0;
-        }
-        if (n + repeat > all)
-            return false;
-        std::fill_n(lengths + n, repeat, std::uint8_t(value));
-        n += repeat;
-    }
-    if (bits.over || lengths[256] == 0 || !complete(lengths, literals, 15))
-        return false;
-    const auto distanceCodes = std::count_if(lengths + literals, lengths + all, [](std::uint8_t l) { return l != 0; });
-    return distanceCodes <= 1 || complete(lengths + literals, distances, 15);
-}
-
-// Whether the data inflates soundly for a while from bit `at` of the search bytes: a cheap test
-// before a candidate costs a walk through its chunk.
-bool inflatesFrom(std::span<const std::uint8_t> data, std::uint64_t at)
-{
-    constexpr std::size_t kTrial = 64 * 1024;
-    const std::unique_ptr<MidStreamInflater> trial = MakeMidStreamInflater(int(at % 8), 16 * kTrial);
-    const std::span<const std::uint8_t> in = data.subspan(std::size_t(at / 8), std::min<std::size_t>(kTrial, data.size() - at / 8));
-    std::vector<std::uint8_t> out(kTrial);
-    return trial->inflate(in.data(), in.size(), out.data(), out.size()).status != Inflater::Status::Damaged;
-}
-
 } // namespace
 
 void StreamTail::SetTuningForTests(std::uint64_t smallest, std::size_t ring, bool waits)
@@ -220,7 +110,14 @@ StreamTail::StreamTail(const SourceFile &file, std::int64_t windowEnd, std::int6
     : m_file(file), m_windowEnd(windowEnd), m_firstData(firstData), m_firstLength(firstLength), m_total(total), m_whole(whole),
       m_ring(std::max<std::size_t>(ring / kBlockBytes, 2), std::min(ring, kBlockBytes))
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        try {
+            run();
+        } catch (...) { // out of memory on the way: raised where the tail's bytes would be, if taken
+            settle(0, true);
+            m_ring.end(std::current_exception());
+        }
+    });
 }
 
 StreamTail::~StreamTail()
@@ -289,6 +186,25 @@ void StreamTail::settle(std::uint64_t produced, bool failed)
     m_decided.notify_all();
 }
 
+// The stream's end checked as the rows' own inflater would check it, from their last byte:
+// bytes the first fill inflated past them count against what it inflates after them.
+void StreamTail::finishAsTheRowsWould(IdatStream &idat, std::uint64_t produced)
+{
+    std::uint64_t needed = 0;
+    {
+        std::unique_lock lock(m_mutex);
+        m_decided.wait(lock, [this] { return m_cancelled || m_needed; });
+        if (m_cancelled)
+            return;
+        needed = *m_needed;
+    }
+    try {
+        idat.finish(produced > needed ? produced - needed : 0);
+    } catch (...) {
+        m_finishFailure = std::current_exception();
+    }
+}
+
 // Fills the ring: before the rows have said how much they take, no more than it holds; then
 // just that much. False when stopped.
 bool StreamTail::produce(IdatStream &idat, std::uint64_t &produced)
@@ -338,19 +254,17 @@ void StreamTail::run()
     const double share = std::min(0.5, 2.0 * double(m_ring.capacity()) / double(m_total));
     const auto from = std::uint64_t(data * (1.0 - share));
     const std::vector<std::uint8_t> search = gather(m_file, chunks, from, kSearchBytes);
+    m_meetsBefore = from + search.size();
     std::uint64_t produced = 0;
     std::exception_ptr failure;
     int tries = 0;
-    for (std::uint64_t bit = 0; bit < 8 * search.size() && tries < kMostTries && !m_met; ++bit) {
-        if (bit % 4096 == 0 && m_stopping.load(std::memory_order_relaxed))
-            break;
-        if (!blockHeaderAt(search, bit) || !inflatesFrom(search, bit))
-            continue;
+    for (std::uint64_t bit = NextBlockHeader(search, 0, m_stopping); bit < 8 * search.size() && tries < kMostTries && !m_met;
+         bit = NextBlockHeader(search, bit + 1, m_stopping)) {
         ++tries;
         const std::uint64_t at = 8 * from + bit;
         const Chunk &chunk = chunkHolding(chunks, at / 8);
         ByteReader in(m_file, chunk.data, m_windowEnd - chunk.data, kEndsEarly);
-        std::unique_ptr<MidStreamInflater> inflater = MakeMidStreamInflater(int(at % 8));
+        std::unique_ptr<MidStreamInflater> inflater = MakeMidStreamInflater(int(at % 8), 16 << 20, &m_stopping);
         MidStreamInflater &mid = *inflater;
         IdatStream idat(in, chunk.length, chunk.start, std::uint32_t(at / 8 - chunk.start), std::move(inflater));
         try {
@@ -369,9 +283,11 @@ void StreamTail::run()
             m_ring.fill(got);
             produced = got;
         } catch (...) {
-            if (mid.damaged())
-                continue; // no block after all: the next header
-            break;        // the file's own damage: the start meets it too
+            // No block after all: the next header; but not once stopped, nor where the data
+            // copies on and on, as it will from the next header too.
+            if (mid.damaged() && !mid.neverInStep() && !m_stopping)
+                continue;
+            break; // else the file's own damage: the start meets it too
         }
         try {
             if (!produce(idat, produced))
@@ -379,17 +295,14 @@ void StreamTail::run()
         } catch (...) {
             failure = std::current_exception();
         }
-        settle(produced, failure != nullptr);
-        if (!failure) {
-            try {
-                idat.finish();
-            } catch (...) {
-                m_finishFailure = std::current_exception();
-            }
-        }
+        // A failure ends the bytes where it was met, not where the block it was filling began:
+        // the rows that end before it never meet it.
+        settle(failure ? idat.produced() : produced, failure != nullptr);
+        if (!failure)
+            finishAsTheRowsWould(idat, produced);
         break;
     }
-    settle(produced, failure != nullptr);
+    settle(produced, false); // where nothing settled it before
     m_ring.end(failure);
 }
 

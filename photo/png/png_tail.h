@@ -48,6 +48,8 @@ public:
     // tail has met the data or given up (for tests, where the start would not wait).
     std::optional<Meeting> meeting() const;
     std::optional<Meeting> waitForMeeting();
+    // No meeting comes at or past this byte of the image data (once the tail knows where it looks).
+    std::uint64_t meetsBefore() const { return m_meetsBefore.load(std::memory_order_relaxed); }
     // The rows will take `needed` bytes from the tail. False where the tail cannot give them
     // as the whole stream read from its start would (it failed past them, where the rows would
     // not look): then it stops, as cancel() stops it.
@@ -68,6 +70,7 @@ private:
     void run();
     bool produce(class IdatStream &idat, std::uint64_t &produced);
     void settle(std::uint64_t produced, bool failed);
+    void finishAsTheRowsWould(IdatStream &idat, std::uint64_t produced);
 
     const SourceFile &m_file;
     std::int64_t m_windowEnd;
@@ -77,7 +80,8 @@ private:
     std::uint64_t m_whole;
     BlockRing m_ring;
     std::atomic<bool> m_met{false};
-    std::atomic<bool> m_stopping{false};     // cancelled: the walk and the search give up
+    std::atomic<bool> m_stopping{false};     // cancelled: the walk, the search and a try give up
+    std::atomic<std::uint64_t> m_meetsBefore{UINT64_MAX};
     Meeting m_meeting;                       // set before m_met
     std::mutex m_mutex;                      // for the rest
     std::condition_variable m_decided;

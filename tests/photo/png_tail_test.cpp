@@ -30,11 +30,11 @@ struct Outcome {
 // Small enough for a test's pictures (a few MiB of rows), still many deflate blocks each side.
 // The start waits for the tail's word: it would run past a small picture's tail before the tail
 // found its block.
-void tailsForTests(bool on) { StreamTail::SetTuningForTests(on ? 1 << 20 : UINT64_MAX, 1 << 20, true); }
+void tailsForTests(bool on, std::size_t ring = 1 << 20) { StreamTail::SetTuningForTests(on ? 1 << 20 : UINT64_MAX, ring, true); }
 
-Outcome load(const QString &path, bool tail)
+Outcome load(const QString &path, bool tail, std::size_t ring = 1 << 20)
 {
-    tailsForTests(tail);
+    tailsForTests(tail, ring);
     Outcome outcome;
     try {
         outcome.picture = velmora::LoadPhoto(path).picture;
@@ -138,6 +138,40 @@ QByteArray letters(qsizetype size, quint32 seed)
         bytes[i] = char('a' + (r < 128 ? r % 4 : r % 16));
     }
     return bytes;
+}
+
+// `a` deflated and flushed to a byte, then `b`, in one zlib stream; `aEnds`: where a's bytes end in it.
+// Runs alone are copied: the tail falls into step at once.
+QByteArray zlibInTwo(const QByteArray &a, const QByteArray &b, qsizetype &aEnds)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, 15, 8, Z_RLE);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(a.size() + b.size()))) + 1024, '\0');
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(a.constData()));
+    stream.avail_in = uInt(a.size());
+    deflate(&stream, Z_SYNC_FLUSH);
+    aEnds = qsizetype(stream.total_out);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(b.constData()));
+    stream.avail_in = uInt(b.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// A picture whose rows are flat but for their last third, and whose stream goes on for
+// 1.25 MiB of letters past them: the tail starts so near the rows' end that its first fill
+// runs past them, and on to the stream's end.
+const QSize kPastSize(4200, 1000);
+QByteArray rowsThenMore(qsizetype &rowsEnd)
+{
+    QByteArray rows(qsizetype(667) * (3 * kPastSize.width() + 1), '\0');
+    for (int y = 667; y < kPastSize.height(); ++y)
+        rows += '\0' + letters(3 * kPastSize.width(), quint32(y));
+    const QByteArray data = zlibInTwo(rows, letters(1280 * 1024, 99), rowsEnd);
+    return withChunks(ihdr(quint32(kPastSize.width()), quint32(kPastSize.height()), 8, 2), data, 8192);
 }
 
 } // namespace
@@ -247,6 +281,41 @@ private slots:
             taken += split.meeting && split.meeting->taken;
         }
         QVERIFY2(taken > 0, "the rows never went over to a tail");
+    }
+
+    // Damage in the stream past the rows, where the tail's first fill reached before the rows said
+    // how many bytes they take: one inflater never sees it, so neither does the tail.
+    void damagePastTheRowsInTheFirstFillEndsAlike_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        QTest::addColumn<bool>("tailTaken");
+        qsizetype rowsEnd = 0;
+        const QByteArray good = rowsThenMore(rowsEnd);
+        const Idat holding = idatChunks(good)[rowsEnd / 8192]; // 8 KiB chunks: the one holding the rows' end
+        QTest::newRow("intact") << good << true;
+        QByteArray lastCrc = good;
+        const Idat last = idatChunks(good).last();
+        lastCrc[last.data + last.length] = char(~lastCrc[last.data + last.length]);
+        QTest::newRow("the last CRC, 1.25 MiB past the rows") << lastCrc << true;
+        for (const qsizetype after : {3000, 20000})
+            QTest::newRow(qPrintable(QString("cut %1 bytes past the rows").arg(after)))
+                << good.left(holding.data + rowsEnd % 8192 + after) << false;
+    }
+
+    void damagePastTheRowsInTheFirstFillEndsAlike()
+    {
+        QFETCH(QByteArray, png);
+        QFETCH(bool, tailTaken);
+        const QString path = m_dir.write("past.png", png);
+        constexpr std::size_t ring = 4 << 20; // 15 blocks of 256 KiB filled before the rows say
+        const Outcome alone = load(path, false, ring), split = load(path, true, ring);
+        QCOMPARE(alone.failure, QString());
+        QVERIFY2(split.meeting, "no tail");
+        const std::uint64_t total = std::uint64_t(kPastSize.height()) * (3 * kPastSize.width() + 1);
+        QVERIFY2(total - split.meeting->byte < 15 * 256 * 1024, "the tail's first fill never ran past the rows");
+        QCOMPARE(split.failure, alone.failure);
+        QCOMPARE(split.picture, alone.picture);
+        QCOMPARE(split.meeting->taken, tailTaken);
     }
 
     // Rows whose bytes are themselves deflate data, stored, after rows of letters deflated: the
