@@ -97,8 +97,8 @@ std::size_t InflatedBytes::fillBlock(std::uint8_t *block, std::size_t wanted, st
     return done;
 }
 
-// The second thread: the rows' bytes, block after block, then the stream's end checked; or,
-// once the tail is taken, the bytes up to its first and no more.
+// After this inflater's `blocks`-th block: whether the rows have kept it waiting on a full ring
+// (they are as slow as it is), so that a tail would only take their processor.
 void InflatedBytes::judgeTail(std::uint64_t blocks)
 {
     if (blocks == kJudgedFrom)
@@ -110,6 +110,8 @@ void InflatedBytes::judgeTail(std::uint64_t blocks)
         m_decided = true, m_idat.clearStop(), m_tail->cancel(); // a stop for a meeting, too
 }
 
+// The second thread: the rows' bytes, block after block, then the stream's end checked; or,
+// once the tail is taken, the bytes up to its first and no more.
 void InflatedBytes::inflateAhead()
 {
     std::uint64_t produced = 0, blocks = 0;
