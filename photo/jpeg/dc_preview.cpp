@@ -185,6 +185,10 @@ std::int64_t DcWalk::nextDc(JpegBits &bits, JpegArithDc *arith, const JpegScan &
 
 int DcWalk::decodeDc(const JpegScan &scan)
 {
+    if (m_frame.sequential && !m_frame.arithmetic) {
+        for (int i = 0; i < scan.count; ++i)
+            m_tables.ac[std::size_t(scan.acTable[std::size_t(i)])].prepareSkip();
+    }
     if (m_frame.sequential && !m_frame.arithmetic && scan.count == int(m_frame.components.size())) {
         WalkBaselineScan(m_bytes, m_file, m_frame, m_tables, scan, m_box, m_out);
         m_done.fill(true);

@@ -90,29 +90,45 @@ int SkipScanData(ByteReader &bytes, unsigned restartInterval)
     }
 }
 
-// The AC skipper's table: every code whose magnitude bits fit in kSkipBits with it.
-void JpegHuffman::fillSkip(const std::uint8_t counts[16])
+// For every prefix, the codes one after another whose magnitude bits fit in kSkipBits with
+// them, up to an end of block or the block's last coefficient (an advance of 63 or more).
+void JpegHuffman::prepareSkip()
 {
-    m_skip.fill(0);
-    std::int32_t code = 0;
-    std::size_t index = 0;
-    for (int length = 1; length <= kSkipBits; ++length) {
-        for (int i = 0; i < counts[length - 1]; ++i, ++code, ++index) {
-            const int symbol = m_symbols[index];
+    if (m_skip || !m_defined)
+        return;
+    auto skip = std::make_shared<Skip>();
+    for (std::uint32_t prefix = 0; prefix < 1u << kSkipBits; ++prefix) {
+        int used = 0, advance = 0, beforeLast = 0;
+        std::uint32_t entry = 0;
+        while (advance < 63) {
+            const int left = kSkipBits - used;
+            // The canonical code at the front of what is left, if it is whole there.
+            const auto bits = std::int32_t(prefix & ((1u << left) - 1));
+            int length = 1;
+            while (length <= left && (bits >> (left - length)) > m_maxCode[std::size_t(length)])
+                ++length;
+            if (length > left)
+                break;
+            const int symbol = m_symbols[std::size_t(m_offset[std::size_t(length)] + (bits >> (left - length)))];
             const int run = symbol >> 4, size = symbol & 15;
-            const int bits = length + size;
-            if (bits > kSkipBits)
-                continue;
-            const int advance = size == 0 ? (run == 15 ? 16 : 0) : run + 1;
-            const int first = code << (kSkipBits - length);
-            // Every prefix starting with this code, whatever its magnitude bits.
-            for (int p = 0; p < 1 << (kSkipBits - length); ++p)
-                m_skip[std::size_t(first + p)] = std::uint16_t(bits | advance << 5);
+            if (length + size > left)
+                break;
+            const int step = size == 0 ? (run == 15 ? 16 : 64) : run + 1;
+            beforeLast = advance;
+            used += length + size;
+            advance += step;
+            if (entry == 0)
+                entry = std::uint32_t(used) << 17 | std::uint32_t(advance) << 21;
         }
-        code <<= 1;
+        if (entry != 0)
+            skip->entries[prefix] = entry | std::uint32_t(used) | std::uint32_t(advance) << 4 | std::uint32_t(beforeLast) << 11;
     }
-    m_zeroBits = m_skip[0] & 31;
-    m_zeroAdvance = m_skip[0] >> 5;
+    const std::uint32_t zero = skip->entries[0];
+    if (const int advance = int(zero >> 21 & 127); advance != 0 && advance != 64) {
+        skip->zeroBits = int(zero >> 17 & 15);
+        skip->zeroAdvance = advance;
+    }
+    m_skip = std::move(skip);
 }
 
 bool JpegHuffman::define(const std::uint8_t counts[16], const std::uint8_t *symbols, std::size_t symbolCount)
@@ -120,8 +136,7 @@ bool JpegHuffman::define(const std::uint8_t counts[16], const std::uint8_t *symb
     std::int32_t code = 0;
     std::size_t index = 0;
     m_fast.fill(0);
-    m_skip.fill(0);
-    m_zeroBits = m_zeroAdvance = 0;
+    m_skip.reset();
     for (int length = 1; length <= 16; ++length) {
         const int count = counts[length - 1];
         // Codes of this length run from `code` on and must fit in it: checked before any is stored.
@@ -141,7 +156,6 @@ bool JpegHuffman::define(const std::uint8_t counts[16], const std::uint8_t *symb
         code <<= 1;
     }
     m_maxCode[17] = 0x7FFFFFFF; // a sentinel: nothing longer than 16 bits
-    fillSkip(counts);
     return m_defined = true;
 }
 
@@ -207,44 +221,51 @@ int JpegBits::decodeLong(const JpegHuffman &table)
     return -1;
 }
 
+// One AC code and its magnitude bits, the long way: the coefficients it advances (64 for an end
+// of block), -1 for a bad code.
+int JpegBits::acStep(const JpegHuffman &table)
+{
+    const int symbol = decode(table);
+    if (symbol < 0)
+        return -1;
+    const int run = symbol >> 4, size = symbol & 15;
+    if (size == 0)
+        return run == 15 ? 16 : 64; // an end of block: the rest of the block is zero
+    peek(size);
+    take(size);
+    return run + 1;
+}
+
 bool JpegBits::skipAc(const JpegHuffman &table)
 {
     constexpr int kBits = JpegHuffman::kSkipBits;
+    const JpegHuffman::Skip *skip = table.m_skip.get();
     for (int k = 1; k < 64;) {
-        if (m_count < kBits)
-            fill();
-        const std::size_t prefix = std::size_t(m_buffer >> (m_count - kBits)) & ((1u << kBits) - 1);
-        if (prefix == 0 && table.m_zeroAdvance != 0) {
-            // Zero bits: as many of their coefficients at once as the bits held and the block allow.
-            const std::uint64_t held = m_buffer << (64 - m_count);
-            const int zeros = held == 0 ? m_count : __builtin_clzll(held);
-            const int steps = std::min(zeros / table.m_zeroBits, (63 - k) / table.m_zeroAdvance + 1);
-            take(steps * table.m_zeroBits);
-            k += steps * table.m_zeroAdvance;
-            continue;
+        if (skip) {
+            if (m_count < kBits)
+                fill();
+            const std::size_t prefix = std::size_t(m_buffer >> (m_count - kBits)) & ((1u << kBits) - 1);
+            if (prefix == 0 && skip->zeroAdvance != 0) {
+                // Zero bits: as many of their coefficients at once as the bits held and the block allow.
+                const std::uint64_t held = m_buffer << (64 - m_count);
+                const int zeros = held == 0 ? m_count : __builtin_clzll(held);
+                const int steps = std::min(zeros / skip->zeroBits, (63 - k) / skip->zeroAdvance + 1);
+                take(steps * skip->zeroBits);
+                k += steps * skip->zeroAdvance;
+                continue;
+            }
+            if (const std::uint32_t entry = skip->entries[prefix]; entry != 0) {
+                // All the codes where every one before the last is still inside the block; else one.
+                const bool all = k + int(entry >> 11 & 63) < 64;
+                take(int(all ? entry & 15 : entry >> 17 & 15));
+                k += int(all ? entry >> 4 & 127 : entry >> 21 & 127);
+                continue;
+            }
         }
-        const std::uint16_t skip = table.m_skip[prefix];
-        if (skip != 0) {
-            take(skip & 31);
-            const int advance = skip >> 5;
-            if (advance == 0)
-                return true;
-            k += advance;
-            continue;
-        }
-        const int symbol = decode(table);
-        if (symbol < 0)
+        const int step = acStep(table);
+        if (step < 0)
             return false;
-        const int run = symbol >> 4, size = symbol & 15;
-        if (size == 0) {
-            if (run != 15)
-                return true; // the rest of the block is zero
-            k += 16;
-            continue;
-        }
-        k += run + 1;
-        peek(size);
-        take(size);
+        k += step;
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,24 +62,33 @@ public:
     // False for a table whose counts overflow their code space or exceed the symbols given.
     bool define(const std::uint8_t counts[16], const std::uint8_t *symbols, std::size_t symbolCount);
     bool defined() const { return m_defined; }
+    // Makes the table that passes over AC coefficients several codes at a time. It pays for
+    // itself over a scan's many blocks, not over each DHT (a file may hold thousands), so the
+    // scan asks for it as it starts; copies of the table share it.
+    void prepareSkip();
 
     // Bits looked at by the AC skipper's table at once.
-    static constexpr int kSkipBits = 11;
+    static constexpr int kSkipBits = 13;
 
 private:
     friend class JpegBits;
-    void fillSkip(const std::uint8_t counts[16]);
+    // What a kSkipBits prefix holds of whole codes, each with its magnitude bits: all of them,
+    // and the first alone (for a block too near its end for all). An end of block advances 64,
+    // so that it ends the block as the 64th coefficient would.
+    //   bits 0-3: bits of all   4-10: their advance   11-16: the advance before the last code
+    //   17-20: bits of the first   21-27: its advance;   0: not even the first fits
+    struct Skip {
+        std::array<std::uint32_t, 1 << kSkipBits> entries{};
+        // The code of zero bits with its zero magnitude bits, where it is a coefficient: bits taken
+        // and coefficients advanced, so that a run of zero bits (a sparse file) is passed over at once.
+        int zeroBits = 0, zeroAdvance = 0;
+    };
     bool m_defined = false;
     std::array<std::int32_t, 18> m_maxCode{};  // largest code of each length, -1 for none
     std::array<std::int32_t, 17> m_offset{};   // symbol index minus first code of each length
     std::array<std::uint16_t, 256> m_fast{};   // 8-bit prefix -> length << 8 | symbol, 0 if longer
     std::array<std::uint8_t, 256> m_symbols{};
-    // For passing over AC coefficients: an 11-bit prefix whose code and magnitude bits fit in it
-    // -> those bits | coefficients advanced (0 for end of block) << 5; 0 when they do not fit.
-    std::array<std::uint16_t, 1 << kSkipBits> m_skip{};
-    // The code of zero bits with its zero magnitude bits, where it is a coefficient: bits taken
-    // and coefficients advanced, so that a run of zero bits (a sparse file) is passed over at once.
-    int m_zeroBits = 0, m_zeroAdvance = 0;
+    std::shared_ptr<const Skip> m_skip; // none until prepareSkip(): one code at a time
 };
 
 // Bits of entropy-coded data, taken from the reader a 64 KiB piece at a time. position() counts
@@ -115,6 +125,7 @@ private:
     void fillSlow();
     int nextByte();
     int decodeLong(const JpegHuffman &table);
+    int acStep(const JpegHuffman &table);
     std::uint32_t peek(int count);
     void take(int count) { m_count -= count; }
 

@@ -1,0 +1,142 @@
+// Passing over a block's AC coefficients several codes at a time, from the table a scan makes as
+// it starts, against one code at a time: the same bits taken after every block and the same bad
+// codes, for tables whose zero code is a coefficient or an end of block, tables with long
+// magnitudes, runs of sixteen zeros that carry a block past its end, and tables with holes, on
+// random, sparse and constant bits.
+#include "photo_test_support.h"
+#include "core/byte_reader.h"
+#include "core/source_file.h"
+#include "jpeg/entropy.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+using namespace photo_test;
+using velmora::photo::ByteReader;
+using velmora::photo::SourceFile;
+using velmora::photo::jpeg::JpegBits;
+using velmora::photo::jpeg::JpegHuffman;
+
+namespace {
+
+// Every AC symbol: end of block, sixteen zeros, then each run with each magnitude.
+std::vector<std::uint8_t> AllAcSymbols()
+{
+    std::vector<std::uint8_t> symbols{0x00, 0xF0};
+    for (int run = 0; run < 16; ++run)
+        for (int size = 1; size <= 10; ++size)
+            symbols.push_back(std::uint8_t(run << 4 | size));
+    return symbols;
+}
+
+// A table whose first symbols are `first` (shortest codes first), then the rest of the AC symbols.
+QByteArray Table(const std::vector<int> &counts, const std::vector<std::uint8_t> &first, bool allSymbols = true)
+{
+    std::vector<std::uint8_t> symbols = first;
+    if (allSymbols) {
+        for (std::uint8_t symbol : AllAcSymbols())
+            if (std::find(first.begin(), first.end(), symbol) == first.end())
+                symbols.push_back(symbol);
+    }
+    QByteArray table;
+    for (int count : counts)
+        table.append(char(count));
+    for (std::uint8_t symbol : symbols)
+        table.append(char(symbol));
+    return table;
+}
+
+// Entropy-coded data of `bits` random bits, each one with the chance `ones` (0 or 1 for a constant
+// stream), FF bytes stuffed.
+QByteArray Data(int bits, double ones, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray data;
+    for (int i = 0; i < bits / 8; ++i) {
+        int byte = 0;
+        for (int b = 0; b < 8; ++b)
+            byte = byte << 1 | (random.generateDouble() < ones ? 1 : 0);
+        data.append(char(byte));
+        if (byte == 0xFF)
+            data.append('\0');
+    }
+    return data + QByteArray("\xFF\xD9", 2);
+}
+
+} // namespace
+
+class JpegEntropyTest : public QObject {
+    Q_OBJECT
+
+    FixtureDir m_dir;
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void severalCodesAsOneAtATime_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<double>("ones");
+        // Counts as in a camera's luminance table: 2-bit codes, up to 16 bits, 162 symbols.
+        const std::vector<int> camera{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 125};
+        const std::vector<std::uint8_t> usual{0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0xF0};
+        const QByteArray zeroIsCoefficient = Table(camera, usual);
+        const QByteArray zeroIsEnd = Table(camera, {0x00, 0x01, 0x02, 0x11, 0x03, 0x21});
+        // Short codes with ten magnitude bits: rarely two in a prefix.
+        const QByteArray longMagnitudes = Table(camera, {0x0A, 0x1A, 0x09, 0x00, 0x2A, 0x3A});
+        // Sixteen zeros at 1 bit: a block is carried past its 63rd coefficient.
+        const QByteArray zerosShort = Table({1, 1, 1, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 150}, {0xF0, 0x00, 0x01, 0x02, 0x11});
+        // Holes in the code space: random bits meet codes the table does not have.
+        const QByteArray holes = Table({0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5}, {0x01, 0x00, 0x02, 0xF0, 0x11, 0x21, 0x0A, 0x31},
+                                       false);
+        struct Stream {
+            const char *name;
+            double ones;
+        };
+        const Stream streams[] = {{"random", 0.5}, {"sparse", 1.0 / 16}, {"dense", 3.0 / 4}, {"zeros", 0}, {"ones", 1}};
+        const std::pair<const char *, QByteArray> tables[] = {{"zero code a coefficient", zeroIsCoefficient},
+                                                              {"zero code an end of block", zeroIsEnd},
+                                                              {"long magnitudes", longMagnitudes},
+                                                              {"sixteen zeros in 1 bit", zerosShort},
+                                                              {"holes", holes}};
+        for (const auto &[tableName, table] : tables)
+            for (const Stream &stream : streams)
+                QTest::addRow("%s, %s", tableName, stream.name) << table << stream.ones;
+    }
+
+    void severalCodesAsOneAtATime()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(double, ones);
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(table.constData());
+        JpegHuffman oneAtATime;
+        QVERIFY(oneAtATime.define(bytes, bytes + 16, std::size_t(table.size() - 16)));
+        JpegHuffman several = oneAtATime;
+        several.prepareSkip();
+
+        const QString path = m_dir.write("data.bin", Data(1 << 19, ones, 19));
+        const SourceFile file(path.toUtf8());
+        ByteReader aBytes(file), bBytes(file);
+        JpegBits a(aBytes), b(bBytes);
+        int blocks = 0, bad = 0;
+        while (!a.overran() && blocks < 20000) {
+            const bool aGood = a.skipAc(several), bGood = b.skipAc(oneAtATime);
+            QCOMPARE(aGood, bGood);
+            QCOMPARE(a.position(), b.position());
+            ++blocks;
+            if (!aGood) { // past the bad code's first bit, as a walk never would, to go on
+                ++bad;
+                a.difference(1), b.difference(1);
+            }
+        }
+        QCOMPARE(a.overran(), b.overran());
+        QVERIFY(blocks > 100);
+        qInfo("%d blocks, %d bad codes", blocks, bad);
+    }
+};
+
+QTEST_GUILESS_MAIN(JpegEntropyTest)
+#include "jpeg_entropy_test.moc"
