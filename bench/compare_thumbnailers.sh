@@ -4,7 +4,8 @@
 # median of RUNS runs each, the tools run in turn so that a drifting machine affects all alike.
 # Each figure is wall seconds, CPU seconds (user + system: a speed-up bought with more cores
 # shows as such) and peak MiB. Baseline JPEGs also get `djpeg -scale 1/8`, the decoder's own
-# floor. The last row is a batch: 100 photos of 24 MP in one call. Prints a Markdown table.
+# floor. The last row is a batch: 100 photos of 24 MP in one call; a second table sets it beside
+# the same photos one after another. Prints Markdown tables.
 #   bench/compare_thumbnailers.sh [--install] [--cli PATH] [--vs PATH] [RUNS] [PATTERN]
 # --cli: the velmora-cli to time (build/velmora-cli); --vs: a second one (an older build) timed
 # beside it, with its own columns and the ratio of the two; PATTERN: only photos whose name holds it.
@@ -114,4 +115,25 @@ for photo in bench/photos/*.*; do
     [[ -z $pattern || $photo == *"$pattern"* ]] || continue
     row "$(basename "$photo")" $(($(stat -c %s "$photo") / 1000000)) "$photo"
 done
-[[ -n $pattern && batch != *"$pattern"* ]] || row "batch of 100 jpeg-24mp.jpg" 897 "$out"/batch/*.jpg
+[[ -n $pattern && batch != *"$pattern"* ]] || {
+    row "batch of 100 jpeg-24mp.jpg" 897 "$out"/batch/*.jpg
+    # The same 100 photos one after another: in one call with a single loader, and a call each
+    # (as a shell loop would run them). A single load already uses both cores where it can.
+    : >"$out/a"
+    : >"$out/j"
+    : >"$out/l"
+    for ((i = 0; i < runs; i++)); do
+        measure "$out/a" "$cli" --dpi 300 "$out"/batch/*.jpg
+        measure "$out/j" env VELMORA_CLI_JOBS=1 "$cli" --dpi 300 "$out"/batch/*.jpg
+        measure "$out/l" bash -c 'for f in "${@:2}"; do "$1" --dpi 300 "$f" || exit 1; done' _ "$cli" "$out"/batch/*.jpg
+    done
+    read -r a_s a_cpu _ < <(figures "$out/a")
+    read -r j_s j_cpu _ < <(figures "$out/j")
+    read -r l_s l_cpu _ < <(figures "$out/l")
+    echo
+    echo "| 100 jpeg-24mp.jpg | s | cpu s | batch / this |"
+    echo "|---|---|---|---|"
+    echo "| in one call (the batch) | $a_s | $a_cpu | 1.00 |"
+    echo "| one after another, one call, VELMORA_CLI_JOBS=1 | $j_s | $j_cpu | $(ratio "$a_s" "$j_s") |"
+    echo "| one after another, a call each | $l_s | $l_cpu | $(ratio "$a_s" "$l_s") |"
+}
