@@ -87,6 +87,9 @@ make png-100mp-16bit.png 12000 8334 sixteen-bit pngsave --compression 6 --bitdep
 make png-100mp-adam7.png 12000 8334 photo pngsave --compression 6 --interlace
 make png-100mp-palette.png 12000 8334 photo pngsave --compression 6 --palette
 make png-277mp-1bit.png 14000 19800 line-art pngsave --compression 9 --bitdepth 1
+# Rows filtered as libpng chooses them for each row by default, as most programs save: the
+# reader's unfiltering shows, and the data compresses less.
+make png-100mp-filtered.png 12000 8334 photo pngsave --compression 6 --filter all
 # TIFF as raw developers and print shops want it.
 make tiff-100mp.tif 12000 8334 photo tiffsave
 make tiff-100mp-16bit-lzw.tif 12000 8334 sixteen-bit tiffsave --compression lzw
@@ -99,6 +102,7 @@ make jpeg-24mp-cmyk-icc.jpg 6000 4000 cmyk-icc jpegsave --Q 92
 make tiff-24mp-cmyk-icc-lzw.tif 6000 4000 cmyk-icc tiffsave --compression lzw
 make tiff-100mp-16bit-adobergb.tif 12000 8334 adobe-rgb-16-icc tiffsave --compression lzw
 make png-24mp-16bit-prophoto.png 6000 4000 prophoto-16-icc pngsave --compression 6 --bitdepth 16
+make png-24mp-16bit-prophoto-filtered.png 6000 4000 prophoto-16-icc pngsave --compression 6 --bitdepth 16 --filter all
 # Line art as a fax-coded scan.
 make tiff-277mp-1bit-g4.tif 14000 19800 line-art tiffsave --compression ccittfax4 --bitdepth 1
 # What scanner software still writes.

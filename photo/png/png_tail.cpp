@@ -240,9 +240,10 @@ void StreamTail::run()
 {
     const std::vector<Chunk> chunks = walkChunks(m_file, m_windowEnd, m_firstData, m_firstLength, m_stopping);
     const std::uint64_t stored = chunks.empty() ? 0 : chunks.back().start + chunks.back().length;
-    // Data that is nearly stored, or copies on and on, inflates about as fast as memory moves:
-    // a tail would not pay for its search.
-    if (chunks.empty() || stored > m_whole / 10 * 9 || stored < m_whole / 64) {
+    // Data that is stored (as large as the rows, give or take the blocks' heads), or copies on
+    // and on, inflates about as fast as memory moves: a tail would not pay for its search. Data
+    // only a little smaller than the rows is Huffman-coded noise, the slowest of all to inflate.
+    if (chunks.empty() || stored > m_whole / 50 * 49 || stored < m_whole / 64) {
         settle(0, true);
         m_ring.end();
         return;

@@ -140,6 +140,21 @@ QByteArray letters(qsizetype size, quint32 seed)
     return bytes;
 }
 
+// Rows of noise whose bytes lean to the low values (the lesser of two random bytes), with no
+// repeats: deflate codes them in dynamic blocks at about 97 % of their size.
+QByteArray noiseRows(QSize size, quint32 seed)
+{
+    QByteArray rows;
+    for (int y = 0; y < size.height(); ++y) {
+        rows += '\0';
+        for (int x = 0; x < 3 * size.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            rows += char(std::min(seed >> 24, seed >> 16 & 0xFF));
+        }
+    }
+    return rows;
+}
+
 // `a` deflated and flushed to a byte, then `b`, in one zlib stream; `aEnds`: where a's bytes end in it.
 // Runs alone are copied: the tail falls into step at once.
 QByteArray zlibInTwo(const QByteArray &a, const QByteArray &b, qsizetype &aEnds)
@@ -200,6 +215,9 @@ private slots:
         QTest::newRow("gray") << makePng(Kind{0, 8, false}, QSize(2100, 2000), false, {}, 65536);
         QTest::newRow("palette, tRNS") << makePng(Kind{3, 8, true}, QSize(2100, 2000), false, {}, 8192);
         QTest::newRow("Adam7 palette") << makePng(Kind{3, 8, false}, QSize(2100, 2000), true, {}, 8192); // every pass read
+        // Little to squeeze, but Huffman codes to undo: slow to inflate, worth a tail.
+        QTest::newRow("RGB of noise, 97 %") << withChunks(ihdr(quint32(kRgbSize.width()), quint32(kRgbSize.height()), 8, 2),
+                                                          zlibOf(noiseRows(kRgbSize, 7)), 8192);
     }
 
     void theTailGivesTheBoxOfOneInflater()
