@@ -46,6 +46,7 @@ public:
     {
         m_rowBytes = std::size_t(m_header.rowBytes(width));
         std::fill(m_row.begin(), m_row.end(), std::uint8_t(0)); // the row above the next, once swapped
+        m_aboveZero = true;
     }
     // The next row's samples; `y` names the row in a failure.
     const std::uint8_t *next(std::uint32_t y)
@@ -53,8 +54,16 @@ public:
         std::swap(m_row, m_above);
         if (!m_bytes.take(m_row.data(), m_rowBytes + 1))
             Fail(kNotEnoughData);
-        if (!Unfilter(m_row[0], m_row.data() + 1, m_above.data() + 1, m_rowBytes, m_header.filterStep()))
-            Fail(kBadFilter, {std::to_string(m_row[0]), std::to_string(y)});
+        // Zeros under zeros stay zeros whatever the filter (none and sub need nothing above):
+        // a blank canvas, or a gigapixel of them inflated from a few megabytes, is not unfiltered.
+        const std::uint8_t filter = m_row[0];
+        if (filter <= 4 && (filter <= 1 || m_aboveZero) && AllZero(m_row.data() + 1, m_rowBytes)) {
+            m_aboveZero = true;
+            return m_row.data() + 1;
+        }
+        if (!Unfilter(filter, m_row.data() + 1, m_above.data() + 1, m_rowBytes, m_header.filterStep()))
+            Fail(kBadFilter, {std::to_string(filter), std::to_string(y)});
+        m_aboveZero = false;
         return m_row.data() + 1;
     }
 
@@ -63,6 +72,7 @@ private:
     InflatedBytes &m_bytes;
     std::vector<std::uint8_t> m_row, m_above;
     std::size_t m_rowBytes = 0;
+    bool m_aboveZero = true; // the row above is all zero bytes
 };
 
 // The passes to read: all of them for line art and palette pictures, whose thin lines and

@@ -1,6 +1,7 @@
 #include "png/png_unfilter.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace velmora::photo::png {
 
@@ -106,6 +107,27 @@ void unfilterPaeth(std::uint8_t *row, const std::uint8_t *above, std::size_t byt
 }
 
 } // namespace
+
+bool AllZero(const std::uint8_t *bytes, std::size_t count)
+{
+    constexpr std::size_t kPiece = 256;
+    std::size_t at = 0;
+    for (; at + kPiece <= count; at += kPiece) {
+        std::uint64_t any = 0; // the compiler ORs whole vectors
+        for (std::size_t i = 0; i < kPiece; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at + i, 8);
+            any |= word;
+        }
+        if (any != 0)
+            return false;
+    }
+    for (; at < count; ++at) {
+        if (bytes[at] != 0)
+            return false;
+    }
+    return true;
+}
 
 bool Unfilter(std::uint8_t filter, std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, std::size_t step)
 {

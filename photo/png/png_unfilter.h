@@ -15,4 +15,8 @@ namespace velmora::photo::png {
 // that does not exist.
 bool Unfilter(std::uint8_t filter, std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, std::size_t step);
 
+// Whether `bytes` bytes are all zero: a piece at a time, so that a row of samples answers at
+// its first piece.
+bool AllZero(const std::uint8_t *bytes, std::size_t count);
+
 } // namespace velmora::photo::png

@@ -157,6 +157,43 @@ private slots:
         QVERIFY2(difference <= tolerance, qPrintable(QString("differs by %1").arg(difference)));
     }
 
+    // Rows of zero bytes after their filter, which stay zeros only under zeros (or with no filter,
+    // or sub): bands of them at the top, under a ramp, under a band of zeros again, and under
+    // rows that are zeros but for one byte.
+    void zeroRowsTakeWhatIsAbove_data()
+    {
+        QTest::addColumn<int>("filter");
+        for (int filter = 0; filter <= 4; ++filter)
+            QTest::addRow("filter %d", filter) << filter;
+    }
+
+    void zeroRowsTakeWhatIsAbove()
+    {
+        QFETCH(int, filter);
+        const QSize size(600, 400);
+        const QByteArray zeros(3 * size.width(), '\0');
+        QByteArray rows;
+        for (int y = 0; y < size.height(); ++y) {
+            const int band = y / 100; // zeros, a ramp, zeros under it, zeros under a row of no filter's zeros
+            if (band == 1) {
+                rows += '\0';
+                for (int x = 0; x < 3 * size.width(); ++x)
+                    rows += char((x * 7 + y * 3) & 0xFF);
+            } else if (y == 340 || y == 370) { // zeros but one byte: in a row's last, short piece; inside it
+                QByteArray row = zeros;
+                row[y == 340 ? row.size() - 1 : 1003] = char(90);
+                rows += '\0' + row;
+            } else {
+                rows += char(band == 3 && y == 300 ? 0 : filter) + zeros;
+            }
+        }
+        const QString path = m_dir.write("zeros.png", pngFile(ihdr(600, 400, 8, 2), {pngChunk("IDAT", zlibOf(rows))}));
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        const QSize fit = velmora::FitIntoBox(size);
+        const int difference = largestDifference(photo.picture, referenceBox(path, fit, velmora::photo::png::Adam7Grid{6, 1, 1, size}));
+        QCOMPARE(difference, 0);
+    }
+
     // Files as libpng writes them (through ImageMagick): its adaptive filters, 8 KiB IDAT chunks.
     void filesOfAnotherWriterAgree_data()
     {
