@@ -90,6 +90,8 @@ make png-277mp-1bit.png 14000 19800 line-art pngsave --compression 9 --bitdepth 
 # Rows filtered as libpng chooses them for each row by default, as most programs save: the
 # reader's unfiltering shows, and the data compresses less.
 make png-100mp-filtered.png 12000 8334 photo pngsave --compression 6 --filter all
+# Paeth's filter on every row, as libpng often chooses it for smoother photos than this one.
+make png-100mp-paeth.png 12000 8334 photo pngsave --compression 6 --filter paeth
 # TIFF as raw developers and print shops want it.
 make tiff-100mp.tif 12000 8334 photo tiffsave
 make tiff-100mp-16bit-lzw.tif 12000 8334 sixteen-bit tiffsave --compression lzw
@@ -103,6 +105,7 @@ make tiff-24mp-cmyk-icc-lzw.tif 6000 4000 cmyk-icc tiffsave --compression lzw
 make tiff-100mp-16bit-adobergb.tif 12000 8334 adobe-rgb-16-icc tiffsave --compression lzw
 make png-24mp-16bit-prophoto.png 6000 4000 prophoto-16-icc pngsave --compression 6 --bitdepth 16
 make png-24mp-16bit-prophoto-filtered.png 6000 4000 prophoto-16-icc pngsave --compression 6 --bitdepth 16 --filter all
+make png-24mp-16bit-prophoto-paeth.png 6000 4000 prophoto-16-icc pngsave --compression 6 --bitdepth 16 --filter paeth
 # Line art as a fax-coded scan.
 make tiff-277mp-1bit-g4.tif 14000 19800 line-art tiffsave --compression ccittfax4 --bitdepth 1
 # What scanner software still writes.

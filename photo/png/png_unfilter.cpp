@@ -68,23 +68,23 @@ void average(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, st
     }
 }
 
-// The Paeth predictor without branches: the nearest of a, b and c to a + b - c, ties to a, then b.
-inline unsigned paeth(int a, int b, int c)
+// The Paeth predictor: the nearest of a, b and c to a + b - c, ties to a, then b. Written for
+// ints and for the lanes of a vector alike, without branches.
+template <class T>
+T paeth(T a, T b, T c)
 {
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    const int nearB = pb < pc ? b : c;
-    return unsigned(pa <= pb && pa <= pc ? a : (pb <= pc ? b : nearB));
+    const auto distance = [](T v) { return v < 0 ? -v : v; };
+    const T pa = distance(b - c), pb = distance(a - c), pc = distance(b - c + a - c);
+    const T nearB = pb <= pc ? b : c;
+    return ((pa <= pb) & (pa <= pc)) ? a : nearB;
 }
 
-// One pixel of `Step` bytes at a time, so the compiler keeps each byte's a and c in registers.
+// Pixels of one or two bytes, one at a time, so the compiler keeps each byte's a and c in registers.
 template <std::size_t Step>
 void unfilterPaethBy(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes)
 {
     int a[Step] = {}, c[Step] = {};
-    std::size_t i = 0;
-    for (; i + Step <= bytes; i += Step) {
+    for (std::size_t i = 0; i + Step <= bytes; i += Step) {
         for (std::size_t k = 0; k < Step; ++k) {
             const int b = above[i + k];
             a[k] = std::uint8_t(row[i + k] + paeth(a[k], b, c[k]));
@@ -94,15 +94,51 @@ void unfilterPaethBy(std::uint8_t *row, const std::uint8_t *above, std::size_t b
     }
 }
 
+// Pixels of 3 to 8 bytes: each pixel's bytes in the lanes of one vector, so that a pixel costs
+// one predictor's steps in place of one a byte (each pixel waits on the one before it). Eight
+// bytes are read at once while eight are left; the last pixels go byte by byte.
+using Lanes = std::int16_t __attribute__((vector_size(16)));
+using EightBytes = std::uint8_t __attribute__((vector_size(8)));
+
+inline Lanes widened(const std::uint8_t *bytes)
+{
+    EightBytes eight;
+    std::memcpy(&eight, bytes, 8);
+    return __builtin_convertvector(eight, Lanes);
+}
+
+template <std::size_t Step>
+void unfilterPaethByPixel(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes)
+{
+    static_assert(Step >= 3 && Step <= 8);
+    Lanes a{}, c{};
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += Step) {
+        const Lanes b = widened(above + i);
+        a = (widened(row + i) + paeth(a, b, c)) & 0xFF;
+        const EightBytes out = __builtin_convertvector(a, EightBytes);
+        std::memcpy(row + i, &out, Step);
+        c = b;
+    }
+    for (; i + Step <= bytes; i += Step) {
+        for (std::size_t k = 0; k < Step; ++k) {
+            const int b = above[i + k];
+            a[k] = std::int16_t((row[i + k] + paeth(int(a[k]), b, int(c[k]))) & 0xFF);
+            row[i + k] = std::uint8_t(a[k]);
+            c[k] = std::int16_t(b);
+        }
+    }
+}
+
 void unfilterPaeth(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, std::size_t step)
 {
     switch (step) {
     case 1: return unfilterPaethBy<1>(row, above, bytes);
     case 2: return unfilterPaethBy<2>(row, above, bytes);
-    case 3: return unfilterPaethBy<3>(row, above, bytes);
-    case 4: return unfilterPaethBy<4>(row, above, bytes);
-    case 6: return unfilterPaethBy<6>(row, above, bytes);
-    default: return unfilterPaethBy<8>(row, above, bytes);
+    case 3: return unfilterPaethByPixel<3>(row, above, bytes);
+    case 4: return unfilterPaethByPixel<4>(row, above, bytes);
+    case 6: return unfilterPaethByPixel<6>(row, above, bytes);
+    default: return unfilterPaethByPixel<8>(row, above, bytes);
     }
 }
 
