@@ -442,9 +442,9 @@ def attack_png_classes(files):
         ihdr = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, interlace)
         return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + before + idat + png_chunk(b"IEND", b"")
 
-    def zeros(row_bytes, rows, filter_type=0):
+    def zeros(row_bytes, rows, filter_type=0, byte=0):  # rows of one byte value, zero unless told
         packer = zlib.compressobj(9)
-        row = bytes([filter_type]) + bytes(row_bytes)
+        row = bytes([filter_type]) + bytes([byte]) * row_bytes
         return b"".join(packer.compress(row * 64) for _ in range(rows // 64)) + packer.compress(row * (rows % 64)) + packer.flush()
 
     four = png_chunk(b"PLTE", b"\xff\0\0\0\xff\0\0\0\xff\x10\x20\x30")
@@ -473,6 +473,8 @@ def attack_png_classes(files):
     files["png-gigapixel-1bit-interlaced-zero-bomb.png"] = png_of(
         side, side, 1, 0, b"", png_chunk(b"IDAT", zlib.compress(bytes(passes), 9)), interlace=1)
     files["png-gigapixel-rgb-paeth-zero-bomb.png"] = png_of(side, side, 8, 2, b"", png_chunk(b"IDAT", zeros(3 * side, side, 4)))
+    # Rows that are not zeros: every sample really there to unfilter, 3 GB of them.
+    files["png-gigapixel-rgb-paeth-ones-bomb.png"] = png_of(side, side, 8, 2, b"", png_chunk(b"IDAT", zeros(3 * side, side, 4, 1)))
 
 
 def png_tail_classes(files):
