@@ -1,8 +1,8 @@
 // Passing over a block's AC coefficients several codes at a time, from the table a scan makes as
 // it starts, against one code at a time: the same bits taken after every block and the same bad
 // codes, for tables whose zero code is a coefficient or an end of block, tables with long
-// magnitudes, runs of sixteen zeros that carry a block past its end, and tables with holes, on
-// random, sparse and constant bits.
+// magnitudes (codes whose bits run past the table's prefix), runs of sixteen zeros that carry a
+// block past its end, and tables with holes, on random, sparse and constant bits.
 #include "photo_test_support.h"
 #include "core/byte_reader.h"
 #include "core/source_file.h"
@@ -87,6 +87,8 @@ private slots:
         const QByteArray zeroIsEnd = Table(camera, {0x00, 0x01, 0x02, 0x11, 0x03, 0x21});
         // Short codes with ten magnitude bits: rarely two in a prefix.
         const QByteArray longMagnitudes = Table(camera, {0x0A, 0x1A, 0x09, 0x00, 0x2A, 0x3A});
+        // The zero code 4 bits long with ten magnitude bits: the code fits the table, its bits do not.
+        const QByteArray zeroLongMagnitude = Table({0, 0, 0, 1, 6, 8, 10, 20, 30, 30, 24, 20, 8, 3, 1, 1}, {0x0A, 0x01, 0x00, 0xF0});
         // Sixteen zeros at 1 bit: a block is carried past its 63rd coefficient.
         const QByteArray zerosShort = Table({1, 1, 1, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 150}, {0xF0, 0x00, 0x01, 0x02, 0x11});
         // Holes in the code space: random bits meet codes the table does not have.
@@ -100,6 +102,7 @@ private slots:
         const std::pair<const char *, QByteArray> tables[] = {{"zero code a coefficient", zeroIsCoefficient},
                                                               {"zero code an end of block", zeroIsEnd},
                                                               {"long magnitudes", longMagnitudes},
+                                                              {"zero code with long magnitude", zeroLongMagnitude},
                                                               {"sixteen zeros in 1 bit", zerosShort},
                                                               {"holes", holes}};
         for (const auto &[tableName, table] : tables)
