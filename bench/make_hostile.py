@@ -568,6 +568,56 @@ def jpeg_split_sparse(folder):
     sparse(os.path.join(folder, "jpeg-split-31600-square-4gib-of-zeros.jpg"), with_size(head, 31600, 31600), 4 << 30)
 
 
+def huffman_segment(kind_slot, counts, symbols):
+    """A DHT segment of one table: its class and slot byte, the 16 counts, the symbols."""
+    body = bytes([kind_slot]) + bytes(counts) + bytes(symbols)
+    return b"\xff\xc4" + struct.pack(">H", len(body) + 2) + body
+
+
+def gray_baseline_head(width, height, ac_counts, ac_symbols):
+    """A gray baseline frame's headers up to its scan's data: DC sizes 0 and 1 at codes 0 and 10,
+    the AC table given."""
+    frame = struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00"
+    return (b"\xff\xd8" + b"\xff\xdb\x00\x43\x00" + bytes([1] * 64)
+            + b"\xff\xc0" + struct.pack(">H", len(frame) + 2) + frame
+            + huffman_segment(0x00, [1, 1] + [0] * 14, [0, 1])
+            + huffman_segment(0x10, ac_counts, ac_symbols)
+            + b"\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00")
+
+
+def ac_skip_classes(files):
+    """Baseline scans large enough to be walked for their DC values, whose AC codes are passed
+    over several at a time from a table of short prefixes: the zero code a coefficient whose
+    magnitude bits run past the prefix; sixteen zeros as the 1-bit zero code; every code 16 bits
+    long, blocks carried past their 63rd coefficient; tables redefined between scans."""
+    width, height = 3656, 2744
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    others = [s for s in [0xF0, 0x00] + [r << 4 | z for r in range(16) for z in range(1, 11)] if s != 0xFA]
+    long_magnitude = gray_baseline_head(width, height, [0, 0, 0, 1, 6, 8, 10, 20, 30, 30, 24, 20, 8, 3, 1, 1],
+                                        [0xFA] + others)
+    # Zero bits: the DC size 0, then four codes of 15 zeros and a coefficient, each 14 bits, a block.
+    files["jpeg-ac-zero-code-with-10-magnitude-bits-2mib-of-zero-bits-loads.jpg"] = (
+        long_magnitude + bytes(2 << 20) + b"\xff\xd9")
+    zrl_first = [0xF0] + [s for s in others + [0xFA] if s != 0xF0]
+    zrl = gray_baseline_head(width, height, [1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 0, 0, 151], zrl_first)
+    files["jpeg-ac-1-bit-zrl-zero-bits-loads.jpg"] = zrl + bytes(blocks) + b"\xff\xd9"
+    # Every code 16 bits; a block: DC code 0, then four sixteen-zeros codes (past coefficient 63):
+    # 65 bits, eight blocks in 65 bytes.
+    long_codes = gray_baseline_head(width, height, [0] * 15 + [162], [0xF0] + [s for s in others if s != 0xF0] + [0xFA])
+    bits = ("0" + "0" * 16 * 4) * 8
+    eight = int(bits, 2).to_bytes(len(bits) // 8, "big")
+    files["jpeg-ac-16-bit-codes-blocks-past-63-loads.jpg"] = long_codes + eight * (blocks // 8 + 1) + b"\xff\xd9"
+    # One scan a component, each after a DHT of its own optimised tables.
+    pixels = bytes((byte & 63) + 64 for byte in random.Random(27).randbytes(width * height * 3))
+    with tempfile.TemporaryDirectory() as work:
+        script = os.path.join(work, "scans.txt")
+        with open(script, "w") as out:
+            out.write("0: 0 63 0 0;\n1: 0 63 0 0;\n2: 0 63 0 0;\n")
+        files["jpeg-ac-tables-redefined-between-scans-loads.jpg"] = subprocess.run(
+            ["cjpeg", "-optimize", "-sample", "1x1", "-scans", script],
+            input=b"P6\n%d %d\n255\n" % (width, height) + pixels, check=True, capture_output=True).stdout
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     files = {}
@@ -634,6 +684,7 @@ def main(folder):
     attack_png_classes(files)
     jpeg_split_classes(files)
     png_tail_classes(files)
+    ac_skip_classes(files)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

@@ -91,16 +91,17 @@ int SkipScanData(ByteReader &bytes, unsigned restartInterval)
 }
 
 // For every prefix, the codes one after another whose magnitude bits fit in kSkipBits with
-// them, up to an end of block or the block's last coefficient (an advance of 63 or more).
+// them, up to an end of block, the block's last coefficient (an advance of 63 or more) or a
+// code that fits but whose magnitude bits run past the prefix.
 void JpegHuffman::prepareSkip()
 {
     if (m_skip || !m_defined)
         return;
     auto skip = std::make_shared<Skip>();
     for (std::uint32_t prefix = 0; prefix < 1u << kSkipBits; ++prefix) {
-        int used = 0, advance = 0, beforeLast = 0;
+        int used = 0, advance = 0, beforeLast = 0, pending = 0;
         std::uint32_t entry = 0;
-        while (advance < 63) {
+        while (advance < 63 && pending == 0) {
             const int left = kSkipBits - used;
             // The canonical code at the front of what is left, if it is whole there.
             const auto bits = std::int32_t(prefix & ((1u << left) - 1));
@@ -111,20 +112,23 @@ void JpegHuffman::prepareSkip()
                 break;
             const int symbol = m_symbols[std::size_t(m_offset[std::size_t(length)] + (bits >> (left - length)))];
             const int run = symbol >> 4, size = symbol & 15;
+            // A whole code whose magnitude bits run past the prefix ends the entry: they are
+            // taken from the bits held after it (dense data, where most codes are like that).
             if (length + size > left)
-                break;
+                pending = size;
             const int step = size == 0 ? (run == 15 ? 16 : 64) : run + 1;
             beforeLast = advance;
-            used += length + size;
+            used += pending ? length : length + size;
             advance += step;
             if (entry == 0)
                 entry = std::uint32_t(used) << 17 | std::uint32_t(advance) << 21;
         }
         if (entry != 0)
-            skip->entries[prefix] = entry | std::uint32_t(used) | std::uint32_t(advance) << 4 | std::uint32_t(beforeLast) << 11;
+            skip->entries[prefix] = entry | std::uint32_t(used) | std::uint32_t(advance) << 4 | std::uint32_t(beforeLast) << 11
+                                    | std::uint32_t(pending) << 28;
     }
     const std::uint32_t zero = skip->entries[0];
-    if (const int advance = int(zero >> 21 & 127); advance != 0 && advance != 64) {
+    if (const int advance = int(zero >> 21 & 127); advance != 0 && advance != 64 && zero >> 28 == 0) {
         skip->zeroBits = int(zero >> 17 & 15);
         skip->zeroAdvance = advance;
     }
@@ -242,7 +246,7 @@ bool JpegBits::skipAc(const JpegHuffman &table)
     const JpegHuffman::Skip *skip = table.m_skip.get();
     for (int k = 1; k < 64;) {
         if (skip) {
-            if (m_count < kBits)
+            if (m_count < kBits + 15) // the prefix, and the magnitude bits of its last code after it
                 fill();
             const std::size_t prefix = std::size_t(m_buffer >> (m_count - kBits)) & ((1u << kBits) - 1);
             if (prefix == 0 && skip->zeroAdvance != 0) {
@@ -257,7 +261,7 @@ bool JpegBits::skipAc(const JpegHuffman &table)
             if (const std::uint32_t entry = skip->entries[prefix]; entry != 0) {
                 // All the codes where every one before the last is still inside the block; else one.
                 const bool all = k + int(entry >> 11 & 63) < 64;
-                take(int(all ? entry & 15 : entry >> 17 & 15));
+                take(int(all ? (entry & 15) + (entry >> 28) : entry >> 17 & 15));
                 k += int(all ? entry >> 4 & 127 : entry >> 21 & 127);
                 continue;
             }

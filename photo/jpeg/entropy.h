@@ -72,11 +72,13 @@ public:
 
 private:
     friend class JpegBits;
-    // What a kSkipBits prefix holds of whole codes, each with its magnitude bits: all of them,
-    // and the first alone (for a block too near its end for all). An end of block advances 64,
-    // so that it ends the block as the 64th coefficient would.
+    // What a kSkipBits prefix holds of whole codes, each with its magnitude bits (the last one's
+    // may run past the prefix): all of them, and the first alone (for a block too near its end
+    // for all; never wanted when the first is the only one). An end of block advances 64, so
+    // that it ends the block as the 64th coefficient would.
     //   bits 0-3: bits of all   4-10: their advance   11-16: the advance before the last code
     //   17-20: bits of the first   21-27: its advance;   0: not even the first fits
+    //   28-31: the last code's magnitude bits past the prefix, taken with all
     struct Skip {
         std::array<std::uint32_t, 1 << kSkipBits> entries{};
         // The code of zero bits with its zero magnitude bits, where it is a coefficient: bits taken

@@ -1,8 +1,9 @@
 // Passing over a block's AC coefficients several codes at a time, from the table a scan makes as
 // it starts, against one code at a time: the same bits taken after every block and the same bad
 // codes, for tables whose zero code is a coefficient or an end of block, tables with long
-// magnitudes, runs of sixteen zeros that carry a block past its end, and tables with holes, on
-// random, sparse and constant bits.
+// magnitudes (codes whose bits run past the table's prefix), runs of sixteen zeros that carry a
+// block past its end, tables with holes, and tables of random lengths and symbols, on random,
+// sparse and constant bits.
 #include "photo_test_support.h"
 #include "core/byte_reader.h"
 #include "core/source_file.h"
@@ -12,6 +13,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
+#include <random>
 #include <vector>
 
 using namespace photo_test;
@@ -47,6 +51,39 @@ QByteArray Table(const std::vector<int> &counts, const std::vector<std::uint8_t>
     for (std::uint8_t symbol : symbols)
         table.append(char(symbol));
     return table;
+}
+
+// A table of random code lengths over random symbols, of any run and size a byte can name, the
+// usual ones first for half of them: leaves of a code tree split at random (the deepest now and
+// then, for codes up to 16 bits) until there are enough; for half of them, a few dropped again.
+QByteArray RandomTable(QRandomGenerator &random)
+{
+    std::vector<int> lengths{0};
+    const auto count = std::size_t(2 + random.bounded(255));
+    while (lengths.size() < count) {
+        auto leaf = lengths.begin() + random.bounded(int(lengths.size()));
+        if (random.bounded(4) == 0)
+            leaf = std::max_element(lengths.begin(), lengths.end());
+        if (*leaf == 16)
+            continue;
+        lengths.push_back(++*leaf);
+    }
+    for (int holes = random.bounded(2) * int(1 + random.bounded(3)); holes > 0 && lengths.size() > 1; --holes)
+        lengths.erase(lengths.begin() + random.bounded(int(lengths.size())));
+    std::uint8_t counts[16] = {};
+    for (const int length : lengths)
+        ++counts[length - 1];
+    std::vector<std::uint8_t> symbols(256);
+    std::iota(symbols.begin(), symbols.end(), 0);
+    std::shuffle(symbols.begin(), symbols.end(), std::mt19937(random.generate()));
+    if (random.bounded(2) == 0) {
+        std::uint8_t usual[] = {0x00, 0xF0, 0x01, 0x02, 0x11, 0x0A, 0xFA, 0x10};
+        std::shuffle(std::begin(usual), std::end(usual), std::mt19937(random.generate()));
+        for (std::size_t i = 0; i < std::size(usual); ++i)
+            std::iter_swap(symbols.begin() + long(i), std::find(symbols.begin(), symbols.end(), usual[i]));
+    }
+    QByteArray table(reinterpret_cast<const char *>(counts), 16);
+    return table + QByteArray(reinterpret_cast<const char *>(symbols.data()), qsizetype(lengths.size()));
 }
 
 // Entropy-coded data of `bits` random bits, each one with the chance `ones` (0 or 1 for a constant
@@ -87,6 +124,8 @@ private slots:
         const QByteArray zeroIsEnd = Table(camera, {0x00, 0x01, 0x02, 0x11, 0x03, 0x21});
         // Short codes with ten magnitude bits: rarely two in a prefix.
         const QByteArray longMagnitudes = Table(camera, {0x0A, 0x1A, 0x09, 0x00, 0x2A, 0x3A});
+        // The zero code 4 bits long with ten magnitude bits: the code fits the table, its bits do not.
+        const QByteArray zeroLongMagnitude = Table({0, 0, 0, 1, 6, 8, 10, 20, 30, 30, 24, 20, 8, 3, 1, 1}, {0x0A, 0x01, 0x00, 0xF0});
         // Sixteen zeros at 1 bit: a block is carried past its 63rd coefficient.
         const QByteArray zerosShort = Table({1, 1, 1, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 150}, {0xF0, 0x00, 0x01, 0x02, 0x11});
         // Holes in the code space: random bits meet codes the table does not have.
@@ -100,11 +139,17 @@ private slots:
         const std::pair<const char *, QByteArray> tables[] = {{"zero code a coefficient", zeroIsCoefficient},
                                                               {"zero code an end of block", zeroIsEnd},
                                                               {"long magnitudes", longMagnitudes},
+                                                              {"zero code with long magnitude", zeroLongMagnitude},
                                                               {"sixteen zeros in 1 bit", zerosShort},
                                                               {"holes", holes}};
         for (const auto &[tableName, table] : tables)
             for (const Stream &stream : streams)
                 QTest::addRow("%s, %s", tableName, stream.name) << table << stream.ones;
+        QRandomGenerator random(27);
+        for (int i = 0; i < 60; ++i) {
+            const Stream &stream = streams[random.bounded(int(std::size(streams)))];
+            QTest::addRow("random table %d, %s", i, stream.name) << RandomTable(random) << stream.ones;
+        }
     }
 
     void severalCodesAsOneAtATime()
