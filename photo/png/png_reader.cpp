@@ -8,6 +8,7 @@
 #include "png/png_rows.h"
 #include "png/png_unfilter.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,44 +34,85 @@ std::uint32_t passSpan(std::uint32_t size, std::uint32_t start, std::uint32_t st
     return size > start ? (size - start + step - 1) / step : 0;
 }
 
-// The rows of a picture or of one pass, each unfiltered against the one before it.
+// Rows of Paeth's filter are taken a few ahead and undone together where their lines are at
+// most this long (a few of them are held at once).
+constexpr std::size_t kMostPaethAheadBytes = 256 << 10;
+
+// The rows of a picture or of one pass, each unfiltered against the one before it, in a ring of
+// lines: the row last handed out (the next one's above), then those taken ahead of it.
 class RowDecoder {
 public:
-    RowDecoder(const Header &header, InflatedBytes &bytes)
-        : m_header(header), m_bytes(bytes), m_row(header.rowBytes(header.width) + 1),
-          m_above(header.rowBytes(header.width) + 1)
+    RowDecoder(const Header &header, InflatedBytes &bytes) : m_header(header), m_bytes(bytes)
     {
+        const std::size_t line = std::size_t(header.rowBytes(header.width)) + 1;
+        const bool ahead = header.filterStep() >= 3 && line <= kMostPaethAheadBytes;
+        m_lines.assign(ahead ? kPaethRows + 1 : 2, std::vector<std::uint8_t>(line));
     }
-    // Starts a picture or pass of rows `width` pixels wide: the first row has nothing above it.
-    void start(std::uint32_t width)
+    // Starts a picture or pass of `rows` rows `width` pixels wide: the first row has nothing above it.
+    void start(std::uint32_t width, std::uint32_t rows)
     {
         m_rowBytes = std::size_t(m_header.rowBytes(width));
-        std::fill(m_row.begin(), m_row.end(), std::uint8_t(0)); // the row above the next, once swapped
+        m_rowsLeft = rows;
+        std::fill(line(0).begin(), line(0).end(), std::uint8_t(0));
         m_aboveZero = true;
     }
     // The next row's samples; `y` names the row in a failure.
     const std::uint8_t *next(std::uint32_t y)
     {
-        std::swap(m_row, m_above);
-        if (!m_bytes.take(m_row.data(), m_rowBytes + 1))
-            Fail(kNotEnoughData);
-        // Zeros under zeros stay zeros whatever the filter (none and sub need nothing above):
-        // a blank canvas, or a gigapixel of them inflated from a few megabytes, is not unfiltered.
-        const std::uint8_t filter = m_row[0];
-        if (filter <= 4 && (filter <= 1 || m_aboveZero) && AllZero(m_row.data() + 1, m_rowBytes)) {
-            m_aboveZero = true;
-            return m_row.data() + 1;
+        if (m_ready == 0) {
+            if (m_taken == 0)
+                take();
+            undoFilters(y);
         }
-        if (!Unfilter(filter, m_row.data() + 1, m_above.data() + 1, m_rowBytes, m_header.filterStep()))
-            Fail(kBadFilter, {std::to_string(filter), std::to_string(y)});
-        m_aboveZero = false;
-        return m_row.data() + 1;
+        m_at = (m_at + 1) % m_lines.size();
+        --m_taken, --m_ready;
+        return line(0).data() + 1;
     }
 
 private:
+    // Line `i` of the ring: 0 the row above, 1 on those taken ahead.
+    std::vector<std::uint8_t> &line(std::size_t i) { return m_lines[(m_at + i) % m_lines.size()]; }
+
+    void take()
+    {
+        if (!m_bytes.take(line(m_taken + 1).data(), m_rowBytes + 1))
+            Fail(kNotEnoughData);
+        ++m_taken, --m_rowsLeft;
+    }
+
+    // Makes the first row taken ready (row `y`), and with it the rows of Paeth's filter after it.
+    void undoFilters(std::uint32_t y)
+    {
+        std::uint8_t *row = line(1).data();
+        const std::uint8_t filter = row[0];
+        m_ready = 1;
+        // Zeros under zeros stay zeros whatever the filter (none and sub need nothing above):
+        // a blank canvas, or a gigapixel of them inflated from a few megabytes, is not unfiltered.
+        if (filter <= 4 && (filter <= 1 || m_aboveZero) && AllZero(row + 1, m_rowBytes)) {
+            m_aboveZero = true;
+            return;
+        }
+        m_aboveZero = false;
+        if (filter == 4 && m_lines.size() > 2) {
+            while (m_taken < kPaethRows && m_rowsLeft > 0 && line(m_taken)[0] == 4)
+                take();
+            std::uint8_t *rows[kPaethRows];
+            for (std::size_t j = 0; j < m_taken && line(j + 1)[0] == 4; ++j)
+                rows[j] = line(j + 1).data() + 1, m_ready = j + 1;
+            UnfilterPaethRows(rows, m_ready, line(0).data() + 1, m_rowBytes, m_header.filterStep());
+            return;
+        }
+        if (!Unfilter(filter, row + 1, line(0).data() + 1, m_rowBytes, m_header.filterStep()))
+            Fail(kBadFilter, {std::to_string(filter), std::to_string(y)});
+    }
+
     const Header &m_header;
     InflatedBytes &m_bytes;
-    std::vector<std::uint8_t> m_row, m_above;
+    std::vector<std::vector<std::uint8_t>> m_lines;
+    std::size_t m_at = 0;       // the ring's row above
+    std::size_t m_taken = 0;    // rows taken ahead of it
+    std::size_t m_ready = 0;    // of them, those unfiltered
+    std::uint32_t m_rowsLeft = 0; // of the picture or pass, not yet taken
     std::size_t m_rowBytes = 0;
     bool m_aboveZero = true; // the row above is all zero bytes
 };
@@ -124,7 +166,7 @@ private:
         if (ahead)
             out.prepareColour(); // while the first block inflates
         RowDecoder decoder(h, bytes);
-        decoder.start(h.width);
+        decoder.start(h.width, rows);
         for (std::uint32_t y = 0; y < rows; ++y) {
             const std::uint8_t *row = decoder.next(y);
             if (sampler.wantsRow(y))
@@ -159,7 +201,7 @@ private:
         for (int pass = 0; pass <= grid.lastPass && done < rowsTotal; ++pass) {
             const std::uint32_t columns = passSpan(h.width, kStartX[pass], kStepX[pass]);
             const std::uint32_t rows = columns == 0 ? 0 : passSpan(h.height, kStartY[pass], kStepY[pass]);
-            decoder.start(columns);
+            decoder.start(columns, std::uint32_t(std::min<std::uint64_t>(rows, rowsTotal - done)));
             for (std::uint32_t r = 0; r < rows && done < rowsTotal; ++r, ++done) {
                 const std::uint32_t y = kStartY[pass] + r * kStepY[pass];
                 const std::uint8_t *row = pixels.pixels(decoder.next(y), columns);

@@ -1,5 +1,6 @@
 #include "png/png_unfilter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -130,6 +131,52 @@ void unfilterPaethByPixel(std::uint8_t *row, const std::uint8_t *above, std::siz
     }
 }
 
+// `K` rows of Paeth pixels abreast, row j a pixel behind row j - 1, for the pixels with eight
+// bytes to read; what row j takes from the row above comes out of the step before, in registers.
+template <std::size_t Step, std::size_t K>
+void paethAbreast(std::uint8_t *const *rows, const std::uint8_t *above, std::size_t pixels)
+{
+    Lanes a[K] = {}, c[K] = {}, up[K] = {};
+    const auto pixel = [&](std::size_t j, std::size_t p, Lanes *fresh) {
+        const Lanes b = j == 0 ? widened(above + p * Step) : up[j - 1];
+        const Lanes out = (widened(rows[j] + p * Step) + paeth(a[j], b, c[j])) & 0xFF;
+        const EightBytes bytes = __builtin_convertvector(out, EightBytes);
+        std::memcpy(rows[j] + p * Step, &bytes, Step);
+        a[j] = out, c[j] = b, fresh[j] = out;
+    };
+    // The first and last steps, where some rows have not begun or are done.
+    const auto edge = [&](std::size_t t) {
+        Lanes fresh[K];
+        for (std::size_t j = 0; j < K; ++j) {
+            fresh[j] = up[j];
+            if (t >= j && t - j < pixels)
+                pixel(j, t - j, fresh);
+        }
+        std::copy(fresh, fresh + K, up);
+    };
+    std::size_t t = 0;
+    for (; t < K - 1; ++t)
+        edge(t);
+    for (; t < pixels; ++t) {
+        Lanes fresh[K];
+        for (std::size_t j = 0; j < K; ++j)
+            pixel(j, t - j, fresh);
+        std::copy(fresh, fresh + K, up);
+    }
+    for (; t < pixels + K - 1; ++t)
+        edge(t);
+}
+
+template <std::size_t Step>
+void paethRowsBy(std::uint8_t *const *rows, std::size_t count, const std::uint8_t *above, std::size_t pixels)
+{
+    switch (count) {
+    case 2: return paethAbreast<Step, 2>(rows, above, pixels);
+    case 3: return paethAbreast<Step, 3>(rows, above, pixels);
+    default: return paethAbreast<Step, 4>(rows, above, pixels);
+    }
+}
+
 void unfilterPaeth(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, std::size_t step)
 {
     switch (step) {
@@ -143,6 +190,29 @@ void unfilterPaeth(std::uint8_t *row, const std::uint8_t *above, std::size_t byt
 }
 
 } // namespace
+
+void UnfilterPaethRows(std::uint8_t *const *rows, std::size_t count, const std::uint8_t *above, std::size_t bytes,
+                       std::size_t step)
+{
+    const std::size_t pixels = bytes < 8 ? 0 : (bytes - 8) / step + 1; // those with eight bytes to read
+    if (count < 2 || count > kPaethRows || step < 3 || pixels < kPaethRows) {
+        for (std::size_t j = 0; j < count; ++j)
+            unfilterPaeth(rows[j], j == 0 ? above : rows[j - 1], bytes, step);
+        return;
+    }
+    switch (step) {
+    case 3: paethRowsBy<3>(rows, count, above, pixels); break;
+    case 4: paethRowsBy<4>(rows, count, above, pixels); break;
+    case 6: paethRowsBy<6>(rows, count, above, pixels); break;
+    default: paethRowsBy<8>(rows, count, above, pixels); break;
+    }
+    // The last pixels of each row, in order: each row's above is whole by then.
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::uint8_t *over = j == 0 ? above : rows[j - 1];
+        for (std::size_t i = pixels * step; i < bytes; ++i)
+            rows[j][i] = std::uint8_t(rows[j][i] + paeth(int(rows[j][i - step]), int(over[i]), int(over[i - step])));
+    }
+}
 
 bool AllZero(const std::uint8_t *bytes, std::size_t count)
 {

@@ -15,6 +15,14 @@ namespace velmora::photo::png {
 // that does not exist.
 bool Unfilter(std::uint8_t filter, std::uint8_t *row, const std::uint8_t *above, std::size_t bytes, std::size_t step);
 
+// Rows that follow one another in a picture, each filtered with Paeth's filter, undone at once:
+// `rows[0]` under `above`, each next row under the one before. Pixels of 3 to 8 bytes go a few
+// rows abreast, each row a pixel behind the one above, so that the rows' chains of pixels (each
+// waiting on the one to its left) overlap; other pixels go a row at a time. At most kPaethRows.
+inline constexpr std::size_t kPaethRows = 4;
+void UnfilterPaethRows(std::uint8_t *const *rows, std::size_t count, const std::uint8_t *above, std::size_t bytes,
+                       std::size_t step);
+
 // Whether `bytes` bytes are all zero: a piece at a time, so that a row of samples answers at
 // its first piece.
 bool AllZero(const std::uint8_t *bytes, std::size_t count);

@@ -83,6 +83,14 @@ private slots:
         badFilter[qsizetype(901) * 7] = 9; // row 7's filter byte
         QTest::newRow("filter type 9") << pngFile(ihdr(300, 200, 8, 2), {pngChunk("IDAT", zlibOf(badFilter))})
                                        << named(png::kBadFilter, {"9", "7"});
+        // Rows of Paeth's filter are taken a few ahead: their failures still name their own row.
+        const QByteArray paeth = filteredRows(kRgb, kSize, false, {4});
+        QByteArray badPaeth = paeth;
+        badPaeth[qsizetype(901) * 7] = 9;
+        QTest::newRow("filter type 9 after Paeth rows") << pngFile(ihdr(300, 200, 8, 2), {pngChunk("IDAT", zlibOf(badPaeth))})
+                                                        << named(png::kBadFilter, {"9", "7"});
+        QTest::newRow("Paeth rows short") << pngFile(ihdr(300, 200, 8, 2), {pngChunk("IDAT", zlibOf(paeth.left(901 * 198)))})
+                                          << named(png::kNotEnoughData);
         QTest::newRow("not zlib") << pngFile(ihdr(300, 200, 8, 2), {pngChunk("IDAT", "\x78\x02....")}) << named(png::kBadZlibHeader);
         QTest::newRow("damaged deflate") << damaged(good, "IDAT", 40) << named(png::kDamagedData);
         // 900 megapixels claimed, a few rows of data: ends at the data's end, nothing padded.

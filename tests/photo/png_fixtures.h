@@ -79,8 +79,9 @@ inline QByteArray filtered(const QByteArray &row, const QByteArray &above, int f
     return out;
 }
 
-// The filtered rows of the picture (each pass's, when interlaced), filters cycling 0 to 4.
-inline QByteArray filteredRows(const Kind &kind, QSize size, bool interlaced)
+// The filtered rows of the picture (each pass's, when interlaced), their filters taken in turn
+// from `filters` (0 to 4 unless told).
+inline QByteArray filteredRows(const Kind &kind, QSize size, bool interlaced, const std::vector<int> &filters = {0, 1, 2, 3, 4})
 {
     static const int start[2][7] = {{0, 4, 0, 2, 0, 1, 0}, {0, 0, 4, 0, 2, 0, 1}};
     static const int step[2][7] = {{8, 8, 4, 4, 2, 2, 1}, {8, 8, 8, 4, 4, 2, 2}};
@@ -95,7 +96,7 @@ inline QByteArray filteredRows(const Kind &kind, QSize size, bool interlaced)
         for (int y = interlaced ? start[1][pass] : 0; !columns.empty() && y < size.height();
              y += interlaced ? step[1][pass] : 1) {
             const QByteArray row = packedRow(kind, size, y, columns);
-            raw += filtered(row, above, rowNumber++ % 5, filterStep);
+            raw += filtered(row, above, filters[std::size_t(rowNumber++) % filters.size()], filterStep);
             above = row;
         }
     }
@@ -143,10 +144,10 @@ inline QList<QByteArray> paletteAndTransparency(const Kind &kind, QSize size)
 
 // A PNG of `kind`, its image data split into IDAT chunks of at most `idatBytes` bytes.
 inline QByteArray makePng(const Kind &kind, QSize size, bool interlaced, const QList<QByteArray> &before = {},
-                          int idatBytes = 1 << 30)
+                          int idatBytes = 1 << 30, const std::vector<int> &filters = {0, 1, 2, 3, 4})
 {
     QList<QByteArray> chunks = before + paletteAndTransparency(kind, size);
-    const QByteArray data = zlibOf(filteredRows(kind, size, interlaced));
+    const QByteArray data = zlibOf(filteredRows(kind, size, interlaced, filters));
     for (qsizetype at = 0; at < data.size(); at += idatBytes)
         chunks << pngChunk("IDAT", data.mid(at, idatBytes));
     return pngFile(ihdr(quint32(size.width()), quint32(size.height()), kind.depth, kind.colourType, interlaced), chunks);

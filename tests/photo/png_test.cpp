@@ -194,6 +194,39 @@ private slots:
         QCOMPARE(difference, 0);
     }
 
+    // Rows of Paeth's filter, taken a few ahead and undone together: runs of them of every length,
+    // broken by other filters, for every pixel size, plain and interlaced.
+    void paethRowsAgreeWithAFullDecode_data()
+    {
+        QTest::addColumn<int>("colourType");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<std::vector<int>>("filters");
+        const Kind kinds[] = {{0, 8, false}, {4, 8, false}, {2, 8, false}, {6, 8, false}, {4, 16, false}, {2, 16, false}, {6, 16, false}};
+        const std::vector<int> runs[] = {{4}, {4, 4, 4, 4, 4, 0}, {4, 4, 2, 4, 4, 4, 1, 4, 3}};
+        for (const Kind &kind : kinds)
+            for (const std::vector<int> &filters : runs)
+                for (const bool interlaced : {false, true})
+                    QTest::addRow("%d/%d, runs of %d%s", kind.colourType, kind.depth, int(filters.size()), interlaced ? ", Adam7" : "")
+                        << kind.colourType << kind.depth << interlaced << filters;
+    }
+
+    void paethRowsAgreeWithAFullDecode()
+    {
+        QFETCH(int, colourType);
+        QFETCH(int, depth);
+        QFETCH(bool, interlaced);
+        QFETCH(std::vector<int>, filters);
+        const QSize size(601, 457);
+        const QString path = m_dir.write("paeth.png", makePng(Kind{colourType, depth, false}, size, interlaced, {}, 1 << 30, filters));
+        const velmora::LoadedPhoto photo = LoadPhoto(path);
+        const QSize fit = velmora::FitIntoBox(size);
+        using velmora::photo::png::Adam7Grid;
+        const Adam7Grid grid = interlaced ? velmora::photo::png::GridFor(size, fit) : Adam7Grid{6, 1, 1, size};
+        const int difference = largestDifference(photo.picture, referenceBox(path, fit, grid));
+        QVERIFY2(difference <= (depth == 16 ? 2 : 0), qPrintable(QString("differs by %1").arg(difference)));
+    }
+
     // Files as libpng writes them (through ImageMagick): its adaptive filters, 8 KiB IDAT chunks.
     void filesOfAnotherWriterAgree_data()
     {

@@ -78,6 +78,40 @@ private slots:
         }
     }
 
+    // Rows of Paeth's filter undone a few at a time: each as if alone, under the row before it.
+    void paethRowsAsOneAtATime_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("step");
+        for (int count = 1; count <= int(velmora::photo::png::kPaethRows); ++count)
+            for (int step : {1, 2, 3, 4, 6, 8})
+                QTest::addRow("%d rows, %d-byte pixels", count, step) << count << step;
+    }
+
+    void paethRowsAsOneAtATime()
+    {
+        QFETCH(int, count);
+        QFETCH(int, step);
+        QRandomGenerator random(quint32(count * 10 + step));
+        const std::size_t pixels[] = {1, 2, 3, 4, 5, 7, 9, 301};
+        for (const std::size_t width : pixels) {
+            const std::size_t bytes = width * std::size_t(step);
+            for (const int values : {256, 3}) {
+                const std::vector<std::uint8_t> above = randomBytes(random, bytes, values);
+                std::vector<std::vector<std::uint8_t>> rows, expected;
+                std::vector<std::uint8_t *> starts;
+                for (int j = 0; j < count; ++j) {
+                    rows.push_back(randomBytes(random, bytes, values));
+                    expected.push_back(definedUnfilter(4, rows.back(), j == 0 ? above : expected.back(), std::size_t(step)));
+                }
+                for (std::vector<std::uint8_t> &row : rows)
+                    starts.push_back(row.data());
+                velmora::photo::png::UnfilterPaethRows(starts.data(), std::size_t(count), above.data(), bytes, std::size_t(step));
+                QCOMPARE(rows, expected);
+            }
+        }
+    }
+
     void noSuchFilter()
     {
         std::uint8_t row[3] = {1, 2, 3};
