@@ -96,7 +96,7 @@ void unfilterPaethBy(std::uint8_t *row, const std::uint8_t *above, std::size_t b
 }
 
 // Pixels of 3 to 8 bytes: each pixel's bytes in the lanes of one vector, so that a pixel costs
-// one predictor's steps in place of one a byte (each pixel waits on the one before it). Eight
+// one run of the predictor, not one for each byte (each pixel waits on the one before it). Eight
 // bytes are read at once while eight are left; the last pixels go byte by byte.
 using Lanes = std::int16_t __attribute__((vector_size(16)));
 using EightBytes = std::uint8_t __attribute__((vector_size(8)));
