@@ -108,29 +108,6 @@ inline Lanes widened(const std::uint8_t *bytes)
     return __builtin_convertvector(eight, Lanes);
 }
 
-template <std::size_t Step>
-void unfilterPaethByPixel(std::uint8_t *row, const std::uint8_t *above, std::size_t bytes)
-{
-    static_assert(Step >= 3 && Step <= 8);
-    Lanes a{}, c{};
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += Step) {
-        const Lanes b = widened(above + i);
-        a = (widened(row + i) + paeth(a, b, c)) & 0xFF;
-        const EightBytes out = __builtin_convertvector(a, EightBytes);
-        std::memcpy(row + i, &out, Step);
-        c = b;
-    }
-    for (; i + Step <= bytes; i += Step) {
-        for (std::size_t k = 0; k < Step; ++k) {
-            const int b = above[i + k];
-            a[k] = std::int16_t((row[i + k] + paeth(int(a[k]), b, int(c[k]))) & 0xFF);
-            row[i + k] = std::uint8_t(a[k]);
-            c[k] = std::int16_t(b);
-        }
-    }
-}
-
 // `K` rows of Paeth pixels abreast, row j a pixel behind row j - 1, for the pixels with eight
 // bytes to read; what row j takes from the row above comes out of the step before, in registers.
 template <std::size_t Step, std::size_t K>
@@ -171,9 +148,30 @@ template <std::size_t Step>
 void paethRowsBy(std::uint8_t *const *rows, std::size_t count, const std::uint8_t *above, std::size_t pixels)
 {
     switch (count) {
+    case 1: return paethAbreast<Step, 1>(rows, above, pixels);
     case 2: return paethAbreast<Step, 2>(rows, above, pixels);
     case 3: return paethAbreast<Step, 3>(rows, above, pixels);
     default: return paethAbreast<Step, 4>(rows, above, pixels);
+    }
+}
+
+// Rows of pixels of 3 to 8 bytes: those with eight bytes to read abreast, then the last pixels
+// of each row byte by byte, in order, each row's above whole by then.
+void paethRows(std::uint8_t *const *rows, std::size_t count, const std::uint8_t *above, std::size_t bytes, std::size_t step)
+{
+    const std::size_t pixels = bytes < 8 ? 0 : (bytes - 8) / step + 1;
+    switch (step) {
+    case 3: paethRowsBy<3>(rows, count, above, pixels); break;
+    case 4: paethRowsBy<4>(rows, count, above, pixels); break;
+    case 6: paethRowsBy<6>(rows, count, above, pixels); break;
+    default: paethRowsBy<8>(rows, count, above, pixels); break;
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::uint8_t *over = j == 0 ? above : rows[j - 1];
+        for (std::size_t i = pixels * step; i < bytes; ++i) {
+            const int a = i >= step ? rows[j][i - step] : 0, c = i >= step ? over[i - step] : 0;
+            rows[j][i] = std::uint8_t(rows[j][i] + paeth(a, int(over[i]), c));
+        }
     }
 }
 
@@ -182,10 +180,7 @@ void unfilterPaeth(std::uint8_t *row, const std::uint8_t *above, std::size_t byt
     switch (step) {
     case 1: return unfilterPaethBy<1>(row, above, bytes);
     case 2: return unfilterPaethBy<2>(row, above, bytes);
-    case 3: return unfilterPaethByPixel<3>(row, above, bytes);
-    case 4: return unfilterPaethByPixel<4>(row, above, bytes);
-    case 6: return unfilterPaethByPixel<6>(row, above, bytes);
-    default: return unfilterPaethByPixel<8>(row, above, bytes);
+    default: return paethRows(&row, 1, above, bytes, step);
     }
 }
 
@@ -194,23 +189,12 @@ void unfilterPaeth(std::uint8_t *row, const std::uint8_t *above, std::size_t byt
 void UnfilterPaethRows(std::uint8_t *const *rows, std::size_t count, const std::uint8_t *above, std::size_t bytes,
                        std::size_t step)
 {
-    const std::size_t pixels = bytes < 8 ? 0 : (bytes - 8) / step + 1; // those with eight bytes to read
-    if (count < 2 || count > kPaethRows || step < 3 || pixels < kPaethRows) {
-        for (std::size_t j = 0; j < count; ++j)
-            unfilterPaeth(rows[j], j == 0 ? above : rows[j - 1], bytes, step);
-        return;
-    }
-    switch (step) {
-    case 3: paethRowsBy<3>(rows, count, above, pixels); break;
-    case 4: paethRowsBy<4>(rows, count, above, pixels); break;
-    case 6: paethRowsBy<6>(rows, count, above, pixels); break;
-    default: paethRowsBy<8>(rows, count, above, pixels); break;
-    }
-    // The last pixels of each row, in order: each row's above is whole by then.
-    for (std::size_t j = 0; j < count; ++j) {
+    for (std::size_t j = 0; j < count; j += step >= 3 ? kPaethRows : 1) {
         const std::uint8_t *over = j == 0 ? above : rows[j - 1];
-        for (std::size_t i = pixels * step; i < bytes; ++i)
-            rows[j][i] = std::uint8_t(rows[j][i] + paeth(int(rows[j][i - step]), int(over[i]), int(over[i - step])));
+        if (step >= 3)
+            paethRows(rows + j, std::min(count - j, kPaethRows), over, bytes, step);
+        else
+            unfilterPaeth(rows[j], over, bytes, step);
     }
 }
 

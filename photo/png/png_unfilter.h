@@ -18,7 +18,7 @@ bool Unfilter(std::uint8_t filter, std::uint8_t *row, const std::uint8_t *above,
 // Rows that follow one another in a picture, each filtered with Paeth's filter, undone at once:
 // `rows[0]` under `above`, each next row under the one before. Pixels of 3 to 8 bytes go a few
 // rows abreast, each row a pixel behind the one above, so that the rows' chains of pixels (each
-// waiting on the one to its left) overlap; other pixels go a row at a time. At most kPaethRows.
+// waiting on the one to its left) overlap, kPaethRows at a time; other pixels go a row at a time.
 inline constexpr std::size_t kPaethRows = 4;
 void UnfilterPaethRows(std::uint8_t *const *rows, std::size_t count, const std::uint8_t *above, std::size_t bytes,
                        std::size_t step);

@@ -83,7 +83,7 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("step");
-        for (int count = 1; count <= int(velmora::photo::png::kPaethRows); ++count)
+        for (int count = 1; count <= int(velmora::photo::png::kPaethRows) + 2; ++count) // more: taken in fours
             for (int step : {1, 2, 3, 4, 6, 8})
                 QTest::addRow("%d rows, %d-byte pixels", count, step) << count << step;
     }
